@@ -1,0 +1,28 @@
+# Tests are Windows programs run through Wine, each in the build's own prefix.
+set(LMR_WINEPREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/wine-run.sh)
+
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# lmr_test(name SOURCES... LIBS... [DRIVES]) — one CTest test per program.
+# DRIVES: the test uses the shared extra drive letters and runs alone on them.
+function(lmr_test name)
+  cmake_parse_arguments(ARG "DRIVES" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  lmr_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lmr_testkit gtest)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LMR_TEST_DIR})
+  add_dependencies(${name} lmr_program_folder)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${LMR_WINEPREFIX}"
+    TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_DRIVES)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK lmr_test_drives)
+  endif()
+endfunction()

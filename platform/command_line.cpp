@@ -1,0 +1,51 @@
+#include "platform/command_line.h"
+
+#include "platform/text.h"
+
+namespace platform {
+
+static bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// Splits into tokens at blanks outside double quotes; quotes stay in the token.
+static std::vector<std::wstring> Tokens(std::wstring_view text) {
+    std::vector<std::wstring> tokens;
+    std::wstring current;
+    bool quoted = false;
+    for (wchar_t c : text) {
+        if (c == L'"') quoted = !quoted;
+        if (IsBlank(c) && !quoted) {
+            if (!current.empty()) tokens.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.empty()) tokens.push_back(std::move(current));
+    return tokens;
+}
+
+static std::wstring Unquote(std::wstring_view value) {
+    std::wstring result;
+    for (wchar_t c : value)
+        if (c != L'"') result += c;
+    return result;
+}
+
+std::vector<CommandSwitch> ParseSwitches(std::wstring_view commandLine) {
+    std::vector<CommandSwitch> switches;
+    for (const std::wstring& token : Tokens(commandLine)) {
+        if (token.size() < 2 || (token[0] != L'/' && token[0] != L'-')) continue;
+        const size_t colon = token.find(L':');
+        if (colon == std::wstring::npos || colon == 1) continue;
+        switches.push_back({Unquote(token.substr(1, colon - 1)), Unquote(token.substr(colon + 1))});
+    }
+    return switches;
+}
+
+std::optional<std::wstring> FindSwitch(std::wstring_view commandLine, std::wstring_view name) {
+    for (CommandSwitch& entry : ParseSwitches(commandLine))
+        if (EqualsNoCase(entry.name, name)) return std::move(entry.value);
+    return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// Reading and changing file attributes, with a seam for tests.
+//
+// Wine never clears FILE_ATTRIBUTE_ARCHIVE on a regular file, so tests of the
+// incremental rules install their own store; the product always uses the real
+// Win32 calls.
+#include <windows.h>
+
+#include <string>
+
+namespace platform {
+
+class FileAttributeStore {
+public:
+    virtual ~FileAttributeStore() = default;
+    // Attributes of `path`; `enumerated` is what a directory listing reported
+    // (INVALID_FILE_ATTRIBUTES when the caller has no listing).
+    virtual DWORD Read(const std::wstring& path, DWORD enumerated) = 0;
+    virtual bool Write(const std::wstring& path, DWORD attributes) = 0;
+};
+
+// INVALID_FILE_ATTRIBUTES when the file cannot be asked.
+[[nodiscard]] DWORD ReadFileAttributes(const std::wstring& path);
+// The attributes of a listed file as the store sees them.
+[[nodiscard]] DWORD ListedFileAttributes(const std::wstring& path, DWORD enumerated);
+[[nodiscard]] bool WriteFileAttributes(const std::wstring& path, DWORD attributes);
+
+// Installs a store for tests (null restores the real one); not thread-safe,
+// install before any worker starts.
+void SetFileAttributeStoreForTests(FileAttributeStore* store);
+
+}  // namespace platform

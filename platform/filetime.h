@@ -1,0 +1,24 @@
+#pragma once
+// Times of runs are FILETIME values holding local time, not UTC.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The current local time as a FILETIME (GetLocalTime, then SystemTimeToFileTime).
+[[nodiscard]] FILETIME LocalNowFileTime();
+[[nodiscard]] FILETIME ToFileTime(const SYSTEMTIME& time);
+[[nodiscard]] SYSTEMTIME ToSystemTime(const FILETIME& time);
+[[nodiscard]] uint64_t ToTicks(const FILETIME& time);
+[[nodiscard]] FILETIME FromTicks(uint64_t ticks);
+
+inline constexpr uint64_t kTicksPerSecond = 10'000'000ULL;
+inline constexpr uint64_t kTicksPerMinute = 60 * kTicksPerSecond;
+
+// The user's short date and time formats (GetDateFormatEx / GetTimeFormatEx).
+[[nodiscard]] std::wstring FormatUserDate(const SYSTEMTIME& time);
+[[nodiscard]] std::wstring FormatUserTime(const SYSTEMTIME& time);
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+// Starting other programs of the installation.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Starts `program` with CreateProcessW: normal priority, the program's own
+// folder as current directory, standard handles passed on. `arguments` follow
+// the quoted program path on the command line. With `wait`, waits for the end
+// and returns its exit code; without, returns 0 once started. nullopt when it
+// could not be started.
+[[nodiscard]] std::optional<DWORD> StartProgram(const std::wstring& program, const std::wstring& arguments = {},
+                                                bool wait = false);
+
+}  // namespace platform

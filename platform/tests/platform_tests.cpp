@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+
+#include "platform/atomic_file.h"
+#include "platform/command_line.h"
+#include "platform/file_attributes.h"
+#include "platform/guid.h"
+#include "platform/named_objects.h"
+#include "platform/path.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "platform/wait.h"
+#include "platform/worker_thread.h"
+#include "tests/support/testkit.h"
+
+using namespace platform;
+
+TEST(Guid, TextRoundTripAndRejects) {
+    const GUID guid = *NewGuid();
+    const std::wstring text = GuidToText(guid);
+    ASSERT_EQ(text.size(), kGuidTextLength);
+    EXPECT_EQ(text, ToUpper(text));
+    EXPECT_TRUE(IsEqualGUID(*GuidFromText(text), guid));
+    EXPECT_TRUE(IsEqualGUID(*GuidFromText(ToLower(text)), guid));
+    EXPECT_EQ(GuidToText(GUID{}), L"{00000000-0000-0000-0000-000000000000}");
+    for (const wchar_t* bad : {L"", L"{00000000-0000-0000-0000-00000000000}", L"00000000-0000-0000-0000-000000000000",
+                               L"{0000000G-0000-0000-0000-000000000000}", L"{00000000+0000-0000-0000-000000000000}"})
+        EXPECT_FALSE(GuidFromText(bad)) << ToUtf8(bad);
+}
+
+TEST(Path, RuleAndParts) {
+    EXPECT_EQ(ApplyPathRule(L"C:\\Prog", L"D:\\elsewhere\\TarnBackup.set"), L"C:\\Prog\\TarnBackup.set");
+    EXPECT_EQ(ApplyPathRule(L"C:\\Prog\\", L"x.ini"), L"C:\\Prog\\x.ini");
+    EXPECT_EQ(WithTrailingBackslash(L"C:\\a"), L"C:\\a\\");
+    EXPECT_EQ(WithoutTrailingBackslash(L"C:\\a\\\\"), L"C:\\a");
+    EXPECT_EQ(WithoutTrailingBackslash(L"C:\\"), L"C:\\");
+    EXPECT_EQ(FolderOf(L"C:\\a\\b.txt"), L"C:\\a");
+    EXPECT_EQ(FileNameOf(L"C:\\a\\b.txt"), L"b.txt");
+    EXPECT_EQ(ExtensionOf(L"x\\b.tar.gz"), L".gz");
+    EXPECT_EQ(ExtensionOf(L"x.d\\b"), L"");
+    EXPECT_EQ(StemOf(L"x\\b.tar.gz"), L"b.tar");
+    EXPECT_EQ(SplitDriveFolder(L"C:\\a\\b").drive, L"C:");
+    EXPECT_EQ(SplitDriveFolder(L"\\\\srv\\share\\set").drive, L"\\\\srv\\share");
+    EXPECT_EQ(SplitDriveFolder(L"\\\\srv\\share\\set").folder, L"\\set");
+    EXPECT_EQ(ExtendedLengthPath(L"C:\\a"), L"\\\\?\\C:\\a");
+    EXPECT_EQ(ExtendedLengthPath(L"\\\\srv\\s\\a"), L"\\\\?\\UNC\\srv\\s\\a");
+}
+
+TEST(Text, Utf8AndCase) {
+    const std::wstring text = L"J\u00FCrgen \u7530\u4E2D \U0001F600";
+    EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
+    EXPECT_EQ(ToUtf8(L"\u00FC"), "\xC3\xBC");
+    EXPECT_EQ(ToUpper(L"photo.jpg"), L"PHOTO.JPG");
+    EXPECT_TRUE(EqualsNoCase(L"Photo.Jpg", L"PHOTO.JPG"));
+    EXPECT_TRUE(EndsWithNoCase(L"a.DLL", L".dll"));
+    EXPECT_FALSE(EndsWithNoCase(L"a.dll.bak", L".dll"));
+    wchar_t small[4];
+    EXPECT_TRUE(CopyToFixed(small, 4, L"abc"));
+    EXPECT_FALSE(CopyToFixed(small, 4, L"abcd"));
+    EXPECT_EQ(small[0], L'\0');
+}
+
+TEST(CommandLine, Switches) {
+    const std::wstring line =
+        L"\"C:\\P\\LmrBackup.exe\" /ScheduleOnly:\"C:\\Users\\J\u00FCrgen\\My Projects\\a.xml\" "
+        L"-prjguid:{1} noswitch /Folder:C:\\x\t/:v";
+    EXPECT_EQ(FindSwitch(line, L"scheduleonly").value_or(L"?"), L"C:\\Users\\J\u00FCrgen\\My Projects\\a.xml");
+    EXPECT_EQ(FindSwitch(line, L"PrjGUID").value_or(L"?"), L"{1}");
+    EXPECT_EQ(FindSwitch(line, L"Folder").value_or(L"?"), L"C:\\x");
+    EXPECT_FALSE(FindSwitch(line, L"noswitch"));
+    EXPECT_EQ(ParseSwitches(line).size(), 3u);
+}
+
+TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary) {
+    testkit::TempFolder folder;
+    const std::wstring path = folder / L"data.xml";
+    ASSERT_TRUE(WriteFileAtomically(path, "first version"));
+    ASSERT_TRUE(WriteUtf16FileAtomically(path, L"\u00E9"));
+    EXPECT_EQ(testkit::ReadFileBytes(path), std::string("\xFF\xFE\xE9\x00", 4));
+    EXPECT_EQ(testkit::ReadTree(folder.path()).size(), 1u);
+    // A target that cannot be replaced keeps its content and leaves no temporary.
+    ASSERT_TRUE(CreateFolderTree(folder / L"locked"));
+    EXPECT_FALSE(WriteFileAtomically(folder / L"locked", "x"));
+    EXPECT_EQ(testkit::ReadTree(folder.path()).size(), 2u);
+}
+
+TEST(Profile, UnicodeFileAndStruct) {
+    testkit::TempFolder folder;
+    ProfileFile file(folder / L"user.ini");
+    ASSERT_TRUE(file.EnsureUnicodeFile());
+    EXPECT_EQ(testkit::ReadFileBytes(file.path()), std::string("\xFF\xFE", 2));
+    ASSERT_TRUE(file.SetString(L"BACKUP", L"Path", L"E:\\\u7530\u4E2D"));
+    EXPECT_EQ(file.GetString(L"BACKUP", L"Path", L""), L"E:\\\u7530\u4E2D");
+    EXPECT_EQ(file.GetString(L"BACKUP", L"Path", L"", 3), L"E:");
+    EXPECT_EQ(file.GetInt(L"BACKUP", L"Missing", 7), 7);
+    EXPECT_TRUE(file.GetSwitch(L"X", L"Y", true));
+
+    struct Record {
+        int a;
+        wchar_t b[5];
+    } in{42, L"abcd"}, out{};
+    ASSERT_TRUE(file.SetStruct(L"S", L"R", &in, sizeof in));
+    ASSERT_TRUE(file.GetStruct(L"S", L"R", &out, sizeof out));
+    EXPECT_EQ(out.a, 42);
+    EXPECT_FALSE(file.GetStruct(L"S", L"R", &out, sizeof out - 2));
+    EXPECT_FALSE(file.GetStruct(L"S", L"Missing", &out, sizeof out));
+}
+
+TEST(Threads, WorkerRunsOnceAndWaitKeepsQuit) {
+    int runs = 0;
+    HRESULT comState = E_FAIL;
+    WorkerThread worker([&] {
+        ++runs;
+        comState = CoInitialize(nullptr);  // already initialised: S_FALSE
+        if (SUCCEEDED(comState)) CoUninitialize();
+        Sleep(50);
+    });
+    ASSERT_TRUE(worker.Start());
+    EXPECT_FALSE(worker.Start());
+    PostQuitMessage(3);
+    EXPECT_TRUE(worker.WaitWithMessages(INFINITE));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(comState, S_FALSE);
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 3u);
+
+    UniqueHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    EXPECT_FALSE(WaitWithMessages(never.get(), 20));
+}
+
+TEST(NamedObjects, MutexExistsAndEventState) {
+    NamedMutex first(L"lmrtest-mutex-" + std::to_wstring(GetCurrentProcessId()), true);
+    NamedMutex second(L"lmrtest-mutex-" + std::to_wstring(GetCurrentProcessId()));
+    ASSERT_TRUE(first.valid());
+    EXPECT_FALSE(first.alreadyExisted());
+    EXPECT_TRUE(second.alreadyExisted());
+    NamedEvent event = NamedEvent::Create(L"lmrtest-event-" + std::to_wstring(GetCurrentProcessId()), true);
+    NamedEvent opened = NamedEvent::Open(L"lmrtest-event-" + std::to_wstring(GetCurrentProcessId()));
+    ASSERT_TRUE(opened.valid());
+    EXPECT_FALSE(event.IsSet());
+    opened.Set();
+    EXPECT_TRUE(event.IsSet());
+}
+
+TEST(FileAttributes, SeamStandsInForTheRealBit) {
+    struct ClearedArchive final : FileAttributeStore {
+        DWORD Read(const std::wstring&, DWORD reported) override { return reported & ~FILE_ATTRIBUTE_ARCHIVE; }
+        bool Write(const std::wstring&, DWORD) override { return true; }
+    } store;
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(folder / L"a.txt", "a");
+    EXPECT_TRUE(ReadFileAttributes(folder / L"a.txt") & FILE_ATTRIBUTE_ARCHIVE);
+    SetFileAttributeStoreForTests(&store);
+    EXPECT_FALSE(ListedFileAttributes(folder / L"a.txt", FILE_ATTRIBUTE_ARCHIVE) & FILE_ATTRIBUTE_ARCHIVE);
+    SetFileAttributeStoreForTests(nullptr);
+}

@@ -1,0 +1,62 @@
+#include "platform/text.h"
+
+#include <windows.h>
+
+namespace platform {
+
+std::string ToUtf8(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), bytes, nullptr, nullptr);
+    return result;
+}
+
+std::wstring FromUtf8(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int chars = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring result(static_cast<size_t>(chars), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(), chars);
+    return result;
+}
+
+static std::wstring MapCase(std::wstring_view text, DWORD flags) {
+    std::wstring result(text);
+    if (!result.empty())
+        LCMapStringEx(LOCALE_NAME_INVARIANT, flags, text.data(), static_cast<int>(text.size()), result.data(),
+                      static_cast<int>(result.size()), nullptr, nullptr, 0);
+    return result;
+}
+
+std::wstring ToUpper(std::wstring_view text) { return MapCase(text, LCMAP_UPPERCASE); }
+std::wstring ToLower(std::wstring_view text) { return MapCase(text, LCMAP_LOWERCASE); }
+
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) {
+    return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool CopyToFixed(wchar_t* buffer, size_t capacity, std::wstring_view text) {
+    if (capacity == 0) return false;
+    if (text.size() >= capacity) {
+        buffer[0] = L'\0';
+        return false;
+    }
+    text.copy(buffer, text.size());
+    buffer[text.size()] = L'\0';
+    return true;
+}
+
+}  // namespace platform

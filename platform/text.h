@@ -1,0 +1,25 @@
+#pragma once
+// Text conversions and comparisons. The program keeps UTF-16 everywhere; UTF-8
+// exists only at the libxml2 boundary and is converted here.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+[[nodiscard]] std::string ToUtf8(std::wstring_view text);
+// Invalid UTF-8 sequences become U+FFFD.
+[[nodiscard]] std::wstring FromUtf8(std::string_view text);
+
+// Locale-independent case mapping (the same on every system language).
+[[nodiscard]] std::wstring ToUpper(std::wstring_view text);
+[[nodiscard]] std::wstring ToLower(std::wstring_view text);
+
+[[nodiscard]] bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
+[[nodiscard]] bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
+[[nodiscard]] bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix);
+
+// Copies text into a fixed buffer of `capacity` characters (terminator
+// included). Returns false, leaving an empty string, when it does not fit.
+[[nodiscard]] bool CopyToFixed(wchar_t* buffer, size_t capacity, std::wstring_view text);
+
+}  // namespace platform
