@@ -23,3 +23,10 @@ function(lmr_program_output target)
     LIBRARY_OUTPUT_DIRECTORY ${LMR_PROGRAM_DIR}
     PREFIX "")
 endfunction()
+
+# Adds the module's tests/ folder when tests are built.
+macro(lmr_tests_folder)
+  if(LMR_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    add_subdirectory(tests)
+  endif()
+endmacro()
