@@ -87,6 +87,21 @@ std::wstring VolumeRootOf(const std::wstring& path) {
     return path.substr(0, 2) + L"\\";
 }
 
+FileSystemSource& TestFileSystemSource() {
+    static FileSystemSource source;
+    return source;
+}
+
+std::optional<std::wstring> VolumeFileSystem(const std::wstring& root) {
+    platform::QuietErrorMode quiet;
+    const UINT type = GetDriveTypeW(root.c_str());
+    if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) return std::nullopt;
+    wchar_t fileSystem[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, fileSystem, MAX_PATH + 1))
+        return std::nullopt;
+    return std::wstring(fileSystem);
+}
+
 bool IsLinkOrJunction(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
 void DeleteFolderContents(const std::wstring& folder) {
@@ -201,14 +216,16 @@ bool EnoughFreeSpace(const std::wstring& path, uint64_t size) {
 bool DestinationTakesLargeFiles(const std::wstring& path) {
     if (path.empty()) return true;
     const std::wstring root = VolumeRootOf(path);
-    platform::QuietErrorMode quiet;
-    const UINT type = GetDriveTypeW(root.c_str());
-    if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) return true;
-    wchar_t fileSystem[MAX_PATH + 1] = {};
-    if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, fileSystem, MAX_PATH + 1))
-        return true;
-    return !platform::StartsWithNoCase(fileSystem, L"FAT");  // FAT12, FAT16, FAT32; exFAT takes them
+    const std::optional<std::wstring> fileSystem =
+        TestFileSystemSource() ? TestFileSystemSource()(root) : VolumeFileSystem(root);
+    return !fileSystem || FileSystemTakesLargeFiles(*fileSystem);
 }
+
+bool FileSystemTakesLargeFiles(std::wstring_view fileSystemName) {
+    return !platform::StartsWithNoCase(fileSystemName, L"FAT");  // FAT12, FAT16, FAT32; exFAT takes them
+}
+
+void SetFileSystemSourceForTests(FileSystemSource source) { TestFileSystemSource() = std::move(source); }
 
 bool DeleteSetFolder(const std::wstring& path) {
     if (!config::GetInstallInt(config::install::kDeleteTempFile) || path.find(L':') == std::wstring::npos ||

@@ -51,6 +51,13 @@ void RememberDestination(const std::wstring& folder);
 // FAT32); any other file system, and any volume that cannot be asked, takes
 // them.
 [[nodiscard]] bool DestinationTakesLargeFiles(const std::wstring& path);
+[[nodiscard]] bool FileSystemTakesLargeFiles(std::wstring_view fileSystemName);
+// The file-system name of the volume at `root` ("X:" or "\server\share");
+// nullopt when the volume cannot be asked.
+using FileSystemSource = std::function<std::optional<std::wstring>(const std::wstring& root)>;
+// Tests name the file system of their drives (there is no FAT volume to test
+// on); an empty function restores the system's answer.
+void SetFileSystemSourceForTests(FileSystemSource source);
 // Removes a partial backup set with everything in it, when "DeleteTempFile"
 // allows it. Refuses drive roots and network paths; never follows a junction
 // or symbolic link but removes the link itself. False when the set (or part of
