@@ -114,21 +114,29 @@ TEST(Destinations, DeleteSetFolder) {
     testkit::WriteTree(e, {{L"Sets\\Set1\\C\\a.txt", "a", FILE_ATTRIBUTE_READONLY},
                            {L"Sets\\Set1\\C\\sub\\b.txt", "b", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
                            {L"Elsewhere\\keep.txt", "keep"}});
-    // A directory link inside the partial set must not lead the deletion out.
-    const bool linked = CreateSymbolicLinkW((e + L"Sets\\Set1\\link").c_str(), (e + L"Elsewhere").c_str(),
-                                            SYMBOLIC_LINK_FLAG_DIRECTORY);
-
-    EXPECT_TRUE(linked) << GetLastError();
     EXPECT_FALSE(DeleteSetFolder(e));
     EXPECT_FALSE(DeleteSetFolder(L"E:"));
     EXPECT_FALSE(DeleteSetFolder(L"\\\\server\\share\\set"));
     EXPECT_TRUE(platform::FolderExists(e + L"Sets\\Set1"));
     EXPECT_TRUE(DeleteSetFolder(e + L"Sets\\Set1"));
     EXPECT_FALSE(platform::FolderExists(e + L"Sets\\Set1"));
-    EXPECT_EQ(testkit::ReadFileBytes(e + L"Elsewhere\\keep.txt"), "keep") << (linked ? "through a link" : "");
+    EXPECT_EQ(testkit::ReadFileBytes(e + L"Elsewhere\\keep.txt"), "keep");
 
     enginetest::ProgramFixture off({{L"TarnBackup.set", "[USER]\r\nDeleteTempFile=0\r\n"}});
     testkit::WriteTree(e, {{L"Sets\\Set2\\a.txt", "a"}});
     EXPECT_FALSE(DeleteSetFolder(e + L"Sets\\Set2"));
     EXPECT_TRUE(platform::FileExists(e + L"Sets\\Set2\\a.txt"));
+}
+
+TEST(Destinations, DeleteSetFolderLeavesLinkTargetsAlone) {
+    enginetest::ProgramFixture program;
+    const std::wstring e = testkit::CleanTestDrive(L'E');
+    testkit::WriteTree(e, {{L"Sets\\Set1\\C\\a.txt", "a"}, {L"Elsewhere\\keep.txt", "keep"}});
+    const std::wstring link = e + L"Sets\\Set1\\link";
+    (void)CreateSymbolicLinkW(link.c_str(), (e + L"Elsewhere").c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "this system makes no directory links (Wine 8 reports success and creates nothing)";
+    EXPECT_TRUE(DeleteSetFolder(e + L"Sets\\Set1"));
+    EXPECT_EQ(testkit::ReadFileBytes(e + L"Elsewhere\\keep.txt"), "keep");
 }
