@@ -232,7 +232,9 @@ public:
         if (folder.empty() || Stopped()) return false;
         const std::wstring base = platform::WithTrailingBackslash(folder);
         if (context_.rules.supportBackupedFlag && platform::FileExists(base + kBackupSetMarkerName)) return false;
-        const FolderListing listing = ListFolder(base, context_.rules.filterHiddenFiles, attributes);
+        const FolderListing listing = context_.lister
+                                          ? context_.lister(base, context_.rules.filterHiddenFiles, attributes)
+                                          : ListFolder(base, context_.rules.filterHiddenFiles, attributes);
         if (listing.error) Skip(base, EntryKind::Folder, SkipReason::FolderUnreadable, listing.error);
         ScannedFolder current{base, {}};
         for (const ListedEntry& entry : listing.entries) {

@@ -125,6 +125,9 @@ struct ScanContext {
     const ScanFolders* folders = nullptr;
     ScanProgress progress;
     const std::atomic<bool>* stop = nullptr;
+    // How folders are listed; empty means ListFolder. Tests stand in here for
+    // what the file system at hand cannot make (junction loops under Wine).
+    std::function<FolderListing(const std::wstring& folder, bool filterHiddenFiles, DWORD folderAttributes)> lister;
 };
 // Walks one folder tree into `result` (the walk of one disk). False when the
 // folder was not scanned (a stop, or a backup set).
