@@ -194,8 +194,10 @@ TEST(CategoryFile, ResolvedFromThePredefinedFilesOnce) {
     EXPECT_EQ(CategoryFileName(SetIndex::Quick, L"ENU"), L"MyCategories_ENU.xml");
     EXPECT_EQ(CategoryFileName(SetIndex::Personal, L"DEU"), L"MyPersonalCategories_DEU.xml");
 
+    // The shipped string package names the language.
+    EXPECT_EQ(CategoryFileLanguage(), L"ENU");
     const std::wstring quick = ResolveCategoryFile(SetIndex::Quick);
-    EXPECT_EQ(quick, folders.user / L"MyCategories.xml");
+    EXPECT_EQ(quick, folders.user / L"MyCategories_ENU.xml");
     EXPECT_EQ(GetFileAttributesW(quick.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
     CategorySet set;
     ASSERT_TRUE(LoadCategorySet(set, SetIndex::Quick));
