@@ -169,10 +169,10 @@ std::optional<std::vector<std::pair<std::wstring, std::wstring>>> Attributes(con
         VariantInit(&value);
         if (FAILED(map->get_item(i, &attribute)) || !attribute) return std::nullopt;
         const std::optional<std::wstring> name = NodeName(attribute);
-        const HRESULT read = attribute->get_nodeValue(&value);
-        if (!name || FAILED(read)) return std::nullopt;
-        std::wstring text = V_VT(&value) == VT_BSTR && V_BSTR(&value) ? V_BSTR(&value) : L"";
+        const HRESULT read = name ? attribute->get_nodeValue(&value) : E_FAIL;
+        std::wstring text = SUCCEEDED(read) && V_VT(&value) == VT_BSTR && V_BSTR(&value) ? V_BSTR(&value) : L"";
         VariantClear(&value);
+        if (FAILED(read)) return std::nullopt;
         attributes.emplace_back(*name, std::move(text));
     }
     return attributes;

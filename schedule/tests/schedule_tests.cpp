@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include <objbase.h>
+
 #include "app/config/configuration.h"
 #include "platform/guid.h"
 #include "platform/path.h"
@@ -12,6 +14,8 @@
 #include "schedule/schedule_entry.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_notification.h"
+#include "schedule/scheduled_project.h"
+#include "project/project_file_name.h"
 #include "tests/support/testkit.h"
 
 using namespace schedule;
@@ -276,6 +280,36 @@ TEST_F(ScheduleFileTest, AddAndChangeAnEntryAsTheWizardAndEditorDo) {
     EXPECT_EQ(node->weekDay, 5);
     EXPECT_EQ(node->enabled, 1);
     EXPECT_EQ(node->projectFile, project_);
+}
+
+TEST_F(ScheduleFileTest, SavedProjectsGetTheirEntryOnlyWhenWritten) {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    project::ProjectRecord record;
+    record.projectId = *platform::NewGuid();
+    record.projectName = L"Photos";
+
+    EXPECT_EQ(SaveCategoryProject(record, root_ / L"missing.xml", project::kQuickCategoryProject, {}),
+              ProjectSaveResult::CategoryCopyFailed);
+    EXPECT_TRUE(ListedIds().empty());
+
+    testkit::WriteFileBytes(root_ / L"categories.xml", "<Categories/>");
+    ASSERT_EQ(SaveCategoryProject(record, root_ / L"categories.xml", project::kQuickCategoryProject, {}),
+              ProjectSaveResult::Saved);
+    ASSERT_EQ(SaveTreeProject(record, {{L"C:\\", project::ContentState::Whole}}, {}), ProjectSaveResult::Saved);
+
+    ScheduleFile file;
+    ASSERT_TRUE(file.Load());
+    const std::vector<ScheduleNode> entries = file.Enumerate();
+    ASSERT_EQ(entries.size(), 2u);
+    project::ProjectRecord category, tree;
+    ASSERT_TRUE(project::ProjectDocumentReader::Read(entries[0].projectFile, category));
+    ASSERT_TRUE(project::ProjectDocumentReader::Read(entries[1].projectFile, tree));
+    EXPECT_EQ(category.projectKind, project::kQuickCategoryProject);
+    EXPECT_TRUE(platform::StartsWithNoCase(category.categoryFile, project::ProjectFolder()));
+    EXPECT_EQ(testkit::ReadFileBytes(category.categoryFile), "<Categories/>");
+    EXPECT_EQ(tree.projectKind, project::kTreeProject);
+    EXPECT_EQ(project::ProjectDocumentReader::ReadContent(entries[1].projectFile)->size(), 1u);
+    CoUninitialize();
 }
 
 // Two programs adding entries at the same moment: every entry survives,
