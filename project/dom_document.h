@@ -2,8 +2,8 @@
 // The platform's XML DOM component (DOMDocument through COM), reduced to the
 // calls the project file needs. Every call reports failure by its result;
 // COM must be initialised on the calling thread.
-#include <windows.h>
 #include <msxml.h>
+#include <windows.h>
 #include <wrl/client.h>
 
 #include <optional>
