@@ -42,7 +42,7 @@ ProjectRecord SampleRecord() {
     ProjectRecord record;
     record.projectId = *platform::NewGuid();
     record.projectName = L"Jürgen 田中";
-    record.comment = L"first line\r\nsecond line";
+    record.comment = L"  first line\r\n  second line  ";
     record.backupType = kIncrementalBackup;
     record.destType = kDestinationFolderOnDisk;
     record.destPath = L"E:\\Backups\\Jürgen";
