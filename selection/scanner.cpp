@@ -30,6 +30,20 @@ constexpr std::wstring_view kRecycleBins[] = {L":\\RECYCLED\\", L":\\RECYCLER\\"
 // Today's recycle bin, at the root of every drive.
 constexpr std::wstring_view kCurrentRecycleBin = L":\\$RECYCLE.BIN\\";
 
+// The upper-case extension of a file path without its dot; "" when the name
+// has none. Plain ASCII, the usual case, is mapped here without a system call.
+std::wstring UpperExtension(const std::wstring& path) {
+    const size_t dot = path.rfind(L'.');
+    const size_t slash = path.rfind(L'\\');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+    std::wstring extension = path.substr(dot + 1);
+    for (wchar_t& c : extension) {
+        if (c >= 0x80) return platform::ToUpper(extension);
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    return extension;
+}
+
 bool IsHiddenSystem(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kHiddenSystem) == kHiddenSystem;
 }
@@ -232,12 +246,12 @@ public:
         if (folder.empty() || Stopped()) return false;
         const std::wstring base = platform::WithTrailingBackslash(folder);
         if (context_.rules.supportBackupedFlag && platform::FileExists(base + kBackupSetMarkerName)) return false;
-        const FolderListing listing = context_.lister
+        FolderListing listing = context_.lister
                                           ? context_.lister(base, context_.rules.filterHiddenFiles, attributes)
                                           : ListFolder(base, context_.rules.filterHiddenFiles, attributes);
         if (listing.error) Skip(base, EntryKind::Folder, SkipReason::FolderUnreadable, listing.error);
         ScannedFolder current{base, {}};
-        for (const ListedEntry& entry : listing.entries) {
+        for (ListedEntry& entry : listing.entries) {
             if (Stopped()) break;
             if (entry.kind == EntryKind::Folder) {
                 EnterFolder(entry);
@@ -283,9 +297,8 @@ private:
         Scan(entry.path, entry.attributes);
     }
 
-    void ConsiderFile(const ListedEntry& entry, ScannedFolder& current) {
-        std::wstring extension = platform::ExtensionOf(entry.path);
-        if (!extension.empty()) extension = platform::ToUpper(std::wstring_view(extension).substr(1));
+    void ConsiderFile(ListedEntry& entry, ScannedFolder& current) {
+        const std::wstring extension = UpperExtension(entry.path);
         if (!matcher_.Selects(extension)) return;
         if (!context_.fullBackup) {
             const DWORD attributes = platform::ListedFileAttributes(entry.path, entry.attributes);
@@ -295,7 +308,7 @@ private:
             static_cast<int64_t>(entry.size) < static_cast<int64_t>(context_.set->smallFileSizeKB) * 1024)
             return;
         if (entry.TooLong()) return Skip(entry.path, EntryKind::File, SkipReason::PathTooLong);
-        ScannedFile file{entry.path, entry.size, entry.attributes, entry.lastWriteTime, -1};
+        ScannedFile file{std::move(entry.path), entry.size, entry.attributes, entry.lastWriteTime, -1};
         Count(extension, file);
         current.files.push_back(std::move(file));
     }
