@@ -130,7 +130,9 @@ std::optional<std::wstring> DomDocument::XmlText() const {
 bool DomDocument::Load(const std::wstring& path) {
     const StringVariant source(path);
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    return SUCCEEDED(document_->load(source.get(), &loaded)) && loaded == VARIANT_TRUE;
+    // Element texts keep their leading and trailing blanks and line breaks.
+    return SUCCEEDED(document_->put_preserveWhiteSpace(VARIANT_TRUE)) &&
+           SUCCEEDED(document_->load(source.get(), &loaded)) && loaded == VARIANT_TRUE;
 }
 
 std::optional<std::vector<DomNode>> DomDocument::ElementsByTagName(const wchar_t* name) const {
@@ -169,10 +171,10 @@ std::optional<std::vector<std::pair<std::wstring, std::wstring>>> Attributes(con
         VariantInit(&value);
         if (FAILED(map->get_item(i, &attribute)) || !attribute) return std::nullopt;
         const std::optional<std::wstring> name = NodeName(attribute);
-        const HRESULT read = attribute->get_nodeValue(&value);
-        if (!name || FAILED(read)) return std::nullopt;
-        std::wstring text = V_VT(&value) == VT_BSTR && V_BSTR(&value) ? V_BSTR(&value) : L"";
+        const HRESULT read = name ? attribute->get_nodeValue(&value) : E_FAIL;
+        std::wstring text = SUCCEEDED(read) && V_VT(&value) == VT_BSTR && V_BSTR(&value) ? V_BSTR(&value) : L"";
         VariantClear(&value);
+        if (FAILED(read)) return std::nullopt;
         attributes.emplace_back(*name, std::move(text));
     }
     return attributes;
