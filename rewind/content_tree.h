@@ -35,6 +35,7 @@ public:
     explicit ContentTree(const SetContents& contents);
 
     [[nodiscard]] const std::vector<size_t>& Roots() const { return roots_; }
+    [[nodiscard]] size_t NodeCount() const { return nodes_.size(); }
     [[nodiscard]] const ContentNode& Node(size_t node) const { return nodes_[node]; }
     [[nodiscard]] size_t NodeOfFile(size_t file) const { return fileNodes_[file]; }
 
