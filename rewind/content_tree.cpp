@@ -15,7 +15,7 @@ ContentTree::ContentTree(const SetContents& contents) {
         for (;;) {
             const size_t end = path.find(L'\\', start);
             std::wstring name = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-            if (node == kNoNode) name = platform::ToUpper(name) + L":";
+            if (node == kNoNode) name = name.size() == 1 ? platform::ToUpper(name) + L":" : L"\\\\" + name;
             node = ChildNamed(nodeIndex, node, name);
             if (end == std::wstring::npos) break;
             start = end + 1;

@@ -20,7 +20,7 @@ namespace quickrestore {
 inline constexpr size_t kNoNode = std::numeric_limits<size_t>::max();
 
 struct ContentNode {
-    std::wstring name;  // "C:" for a drive, else the folder or file name
+    std::wstring name;  // "C:" for a drive, "\\server" for a network server, else the folder or file name
     size_t parent = kNoNode;
     std::vector<size_t> children;  // folders first, then files, each by name
     std::optional<size_t> file;    // a file: its index in SetContents::files

@@ -1,5 +1,7 @@
 #include "rewind/opened_set.h"
 
+#include "engine/catalogue/catalogue.h"
+#include "platform/filetime.h"
 #include "platform/full_path.h"
 #include "platform/handle.h"
 #include "platform/path.h"
@@ -10,8 +12,13 @@ OpenProblem OpenSet(const std::wstring& cataloguePath, OpenedSet& set) {
     set = {};
     set.catalogue = platform::FullPathOf(cataloguePath);
     if (set.catalogue.empty() || !platform::FileExists(set.catalogue)) return OpenProblem::NoSuchFile;
+    // The set is where its catalogue is now, whatever folder the catalogue names.
     set.folder = platform::FolderOf(set.catalogue);
-    set.name = platform::FileNameOf(set.folder);
+    const std::optional<engine::BackupSetRecord> record = engine::ReadCatalogue(set.catalogue);
+    if (!record) return OpenProblem::UnreadableCatalogue;
+    set.name = record->projectName.empty() ? platform::FileNameOf(set.folder) : record->projectName;
+    set.comment = record->comment;
+    set.backupTime = platform::FromTicks(static_cast<uint64_t>(record->backupTime));
     return OpenProblem::None;
 }
 

@@ -53,28 +53,30 @@ private:
     }
 
     bool CheckPath() {
-        const std::vector<std::wstring> names = SplitNames(file_.relativePath);
-        if (names.size() < 2 || names[0].size() != 1 || !iswalpha(names[0][0]))
-            return Fail(Problem::OutsideTarget, 0, FileStatus::Refused);
-        for (size_t i = 1; i < names.size(); ++i) {
-            if (const NameProblem problem = CheckName(names[i]); problem != NameProblem::None) {
+        for (const std::wstring& name : SplitNames(file_.relativePath)) {
+            if (const NameProblem problem = CheckName(name); problem != NameProblem::None) {
                 result_.name = problem;
                 return Fail(Problem::UnsafeName, 0, FileStatus::Refused);
             }
         }
+        const bool network = file_.originalPath.starts_with(L"\\\\");
         const std::wstring base = BaseFolder();
+        if (base.empty() || OriginalRootOf(file_.originalPath).empty())
+            return Fail(Problem::OutsideTarget, 0, FileStatus::Refused);
         const std::wstring full = platform::FullPathOf(result_.targetPath);
         if (full.empty() || !platform::StartsWithNoCase(full, platform::WithTrailingBackslash(base)))
             return Fail(Problem::OutsideTarget, 0, FileStatus::Refused);
-        if (options_.targetFolder.empty() && GetDriveTypeW(base.c_str()) == DRIVE_NO_ROOT_DIR)
+        if (options_.targetFolder.empty() &&
+            (network ? !platform::FolderExists(base) : GetDriveTypeW(base.c_str()) == DRIVE_NO_ROOT_DIR))
             return Fail(Problem::NoSuchDrive);
         return true;
     }
 
-    // The folder every write of this file stays below.
+    // The folder every write of this file stays below: the chosen target, or
+    // the original drive or network share.
     std::wstring BaseFolder() const {
         if (!options_.targetFolder.empty()) return options_.targetFolder;
-        return file_.originalPath.substr(0, 3);  // "C:\"
+        return OriginalRootOf(file_.originalPath);
     }
 
     // Walks from the base folder down to the file's folder, making what is

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/catalogue/set_layout.h"
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -10,10 +11,6 @@
 namespace quickrestore {
 
 namespace {
-
-bool IsDriveLetterName(std::wstring_view name) {
-    return name.size() == 1 && ((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'a' && name[0] <= L'z'));
-}
 
 // The name without its extension and trailing blanks, as Windows matches
 // device names ("nul .txt" is NUL too).
@@ -63,6 +60,12 @@ std::vector<Listing> ListFolder(const std::wstring& folder, bool& ok) {
 
 bool IsFolder(const Listing& entry) { return (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
+NameProblem ProblemOf(const Listing& entry) {
+    const NameProblem problem = CheckName(entry.name);
+    if (problem == NameProblem::None && (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return NameProblem::Link;
+    return problem;
+}
+
 void Refuse(SetContents& contents, const std::wstring& relative, NameProblem problem) {
     contents.refused.push_back({relative, OriginalPathOf(relative), problem});
 }
@@ -71,14 +74,12 @@ void Refuse(SetContents& contents, const std::wstring& relative, NameProblem pro
 void WalkFolder(SetContents& contents, const std::wstring& relative) {
     bool ok = false;
     const std::vector<Listing> entries = ListFolder(platform::JoinPath(contents.setFolder, relative), ok);
+    if (!ok) Refuse(contents, relative, NameProblem::Unreadable);
     for (const bool folders : {false, true}) {
         for (const Listing& entry : entries) {
             if (IsFolder(entry) != folders) continue;
             const std::wstring path = relative + L"\\" + entry.name;
-            NameProblem problem = CheckName(entry.name);
-            if (problem == NameProblem::None && (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                problem = NameProblem::Link;
-            if (problem != NameProblem::None) {
+            if (const NameProblem problem = ProblemOf(entry); problem != NameProblem::None) {
                 Refuse(contents, path, problem);
             } else if (folders) {
                 WalkFolder(contents, path);
@@ -113,12 +114,18 @@ uint64_t SetContents::TotalBytes() const {
 }
 
 std::wstring OriginalPathOf(std::wstring_view relativePath) {
-    if (relativePath.empty()) return {};
-    std::wstring original(1, static_cast<wchar_t>(towupper(relativePath[0])));
-    original += L':';
-    original += relativePath.substr(1);
-    if (original.size() == 2) original += L'\\';
-    return original;
+    return engine::SourceFileOf(relativePath).value_or(std::wstring());
+}
+
+std::wstring OriginalRootOf(std::wstring_view originalPath) {
+    if (originalPath.size() >= 3 && originalPath[1] == L':' && originalPath[2] == L'\\')
+        return std::wstring(originalPath.substr(0, 3));
+    if (!originalPath.starts_with(L"\\\\")) return {};
+    const size_t server = originalPath.find(L'\\', 2);
+    if (server == std::wstring_view::npos || server == 2) return {};
+    const size_t share = originalPath.find(L'\\', server + 1);
+    if (share == std::wstring_view::npos || share == server + 1) return {};
+    return std::wstring(originalPath.substr(0, share));
 }
 
 bool ListSetContents(const std::wstring& setFolder, SetContents& contents) {
@@ -128,12 +135,12 @@ bool ListSetContents(const std::wstring& setFolder, SetContents& contents) {
     const std::vector<Listing> top = ListFolder(contents.setFolder, ok);
     if (!ok) return false;
     for (const Listing& entry : top) {
-        if (!IsFolder(entry) || !IsDriveLetterName(entry.name)) continue;  // the set's own files
-        if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            Refuse(contents, entry.name, NameProblem::Link);
-            continue;
+        if (!IsFolder(entry)) continue;  // the set's own files: catalogue, marker, the tool
+        if (const NameProblem problem = ProblemOf(entry); problem != NameProblem::None) {
+            Refuse(contents, entry.name, problem);
+        } else {
+            WalkFolder(contents, entry.name);
         }
-        WalkFolder(contents, entry.name);
     }
     return true;
 }

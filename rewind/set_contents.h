@@ -1,6 +1,7 @@
 #pragma once
-// What a backup set holds: its drive-letter folders turned back into the
-// original paths ("C\Data\a.txt" in the set was "C:\Data\a.txt").
+// What a backup set holds: its top folders turned back into the original paths
+// ("C\Data\a.txt" in the set was "C:\Data\a.txt", "server\share\a" was
+// "\\server\share\a").
 //
 // Every name met on the way is checked before it can become part of a path the
 // restore writes: a set copied through another system can carry names that
@@ -27,6 +28,7 @@ enum class NameProblem {
     TrailingDotOrSpace,
     DeviceName,  // CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, with or without extension
     Link,        // a reparse point in the set: not followed
+    Unreadable,  // a folder of the set that cannot be listed
 };
 
 // The check every file and folder name of the set passes.
@@ -58,12 +60,16 @@ struct SetContents {
     [[nodiscard]] uint64_t TotalBytes() const;
 };
 
-// "C\Data\a.txt" -> "C:\Data\a.txt"; the first folder must be one drive letter.
+// The original path of a path below the set folder (the set layout's rule).
 [[nodiscard]] std::wstring OriginalPathOf(std::wstring_view relativePath);
 
-// Lists the files below the drive-letter folders of `setFolder` (a single
-// letter A-Z). The set's own files beside them (catalogue, marker, the tool)
-// are not part of the contents. False when the set folder cannot be listed.
+// The drive root ("C:\") or network share ("\\server\share") an original path
+// lies on; empty when it names neither.
+[[nodiscard]] std::wstring OriginalRootOf(std::wstring_view originalPath);
+
+// Lists the files below the top folders of `setFolder` (drive letters and
+// network servers). The set's own files beside them (catalogue, marker, the
+// tool) are not part of the contents. False when the set folder cannot be listed.
 [[nodiscard]] bool ListSetContents(const std::wstring& setFolder, SetContents& contents);
 
 // True when `originalPath` is `prefix` or lies below it (whole names, without

@@ -25,6 +25,7 @@ UINT NameProblemText(NameProblem problem) {
         case NameProblem::TrailingDotOrSpace: return IDS_NAME_TRAILING;
         case NameProblem::DeviceName: return IDS_NAME_DEVICE;
         case NameProblem::Link:
+        case NameProblem::Unreadable:
         case NameProblem::None: break;
     }
     return IDS_NAME_LINK;
@@ -85,10 +86,12 @@ std::wstring DescribeResult(const FileResult& result) {
         case FileStatus::Failed: break;
     }
     switch (result.problem) {
-        case Problem::UnsafeName: return Format(IDS_REASON_UNSAFE_NAME, {Text(NameProblemText(result.name))});
+        case Problem::UnsafeName:
+            if (result.name == NameProblem::Unreadable) return Text(IDS_REASON_UNREADABLE_FOLDER);
+            return Format(IDS_REASON_UNSAFE_NAME, {Text(NameProblemText(result.name))});
         case Problem::OutsideTarget: return Text(IDS_REASON_OUTSIDE);
         case Problem::LinkInTarget: return Text(IDS_REASON_LINK_IN_TARGET);
-        case Problem::NoSuchDrive: return Format(IDS_REASON_NO_DRIVE, {result.originalPath.substr(0, 2)});
+        case Problem::NoSuchDrive: return Format(IDS_REASON_NO_DRIVE, {OriginalRootOf(result.originalPath)});
         case Problem::FolderInTheWay: return Text(IDS_REASON_FOLDER_IN_WAY);
         case Problem::CannotMakeFolder: return Format(IDS_REASON_MAKE_FOLDER, {SystemErrorText(result.error)});
         case Problem::CannotRead: return Format(IDS_REASON_READ, {SystemErrorText(result.error)});

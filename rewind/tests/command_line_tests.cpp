@@ -3,6 +3,7 @@
 // by the files it leaves.
 #include <gtest/gtest.h>
 
+#include "engine/catalogue/catalogue.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -53,7 +54,12 @@ std::wstring WriteSet(const std::wstring& setFolder) {
         SetLastWrite(path, kSavedTime);
     }
     const std::wstring catalogue = platform::JoinPath(setFolder, kCatalogueName);
-    testkit::WriteFileBytes(catalogue, "<?xml version=\"1.0\"?><BACKUPSET/>");
+    engine::BackupSetRecord record;
+    record.projectName = platform::FileNameOf(setFolder);
+    record.saveTo = setFolder;
+    record.destDozFile = catalogue;
+    record.comment = L"Before the move";
+    EXPECT_TRUE(engine::WriteCatalogue(record, catalogue));
     return catalogue;
 }
 
@@ -93,7 +99,8 @@ TEST(QuickRestoreTool, OnlyAPrefixKeepingBothAndAMovedSet) {
     const std::wstring catalogue = WriteSet(place / L"old place");
     testkit::TempFolder target;
     testkit::WriteTree(target.path(), {{L"E\\Data\\Sub\\exact.bin", "already here"}});
-    // The set moved after it was made: the tool goes by where the catalogue is now.
+    // The set moved after it was made: its catalogue still names the old
+    // place, and the tool goes by where the catalogue is now.
     ASSERT_TRUE(MoveFileW((place / L"old place").c_str(), (place / L"moved").c_str()));
     const std::wstring moved = platform::JoinPath(place / L"moved", kCatalogueName);
 
@@ -118,6 +125,7 @@ TEST(QuickRestoreTool, UnusableCommandLinesChangeNothing) {
              L"/F:" + Quoted(place / L"no such.DOZ") + L" /Quiet /All" + to,
              f + L"/Only:\"E:\\Nothing here\"" + to,
              f + L"/All /To:" + Quoted(place / L"set\\inside"),
+             L"/F:" + Quoted(place / L"set\\E\\Data\\empty.dat") + L" /Quiet /All" + to,  // not a catalogue
          }) {
         EXPECT_EQ(RunTool(arguments), kExitUnusable) << testing::PrintToString(arguments);
     }

@@ -57,6 +57,7 @@ const std::vector<testkit::FileSpec> kFixture = {
     {L"C\\Users\\J\u00FCrgen\\empty.dat", ""},
     {L"C\\Users\\J\u00FCrgen\\exact.bin", std::string(10240, '\x5A')},
     {L"D\\Other drive.txt", "d"},
+    {L"server\\share\\From the network.txt", "net"},
 };
 
 TEST(RestoreFiles, IntoAFolderKeepsPathsBytesTimesAndAttributes) {

@@ -43,10 +43,12 @@ TEST(CheckName, RefusesNamesThatLeaveTheFolderOrOpenADevice) {
     for (const auto& c : cases) EXPECT_EQ(CheckName(c.name), c.problem) << testing::PrintToString(std::wstring(c.name));
 }
 
-TEST(SetPaths, DriveFolderBecomesTheDriveAndPrefixesMatchWholeNames) {
-    EXPECT_EQ(OriginalPathOf(L"C\\Data\\a.txt"), L"C:\\Data\\a.txt");
-    EXPECT_EQ(OriginalPathOf(L"d\\x"), L"D:\\x");
-    EXPECT_EQ(OriginalPathOf(L"C"), L"C:\\");
+TEST(SetPaths, RootsAndPrefixesMatchWholeNames) {
+    EXPECT_EQ(OriginalRootOf(L"C:\\Data\\a.txt"), L"C:\\");
+    EXPECT_EQ(OriginalRootOf(L"\\\\server\\share\\a.txt"), L"\\\\server\\share");
+    EXPECT_EQ(OriginalRootOf(L"\\\\server\\a.txt"), L"");
+    EXPECT_EQ(OriginalRootOf(L"C:"), L"");
+
 
     const struct {
         std::wstring_view path, prefix;
@@ -72,7 +74,7 @@ TEST(ListSetContents, ListsDriveFoldersOnlyAndRefusesCraftedNames) {
                                        {L"Autorun.inf", "[autorun]"},
                                        {L"121212150000.DOZ", "<BACKUPSET/>"},
                                        {L"VelBackupedFlag", ""},
-                                       {L"Logs\\z.txt", "not a drive"},
+                                       {L"server\\share\\n.txt", "network"},
                                        {L"E", "a file, not a drive folder"},
                                    });
     // Names Windows only accepts in the long-path form, as a set copied
@@ -88,13 +90,13 @@ TEST(ListSetContents, ListsDriveFoldersOnlyAndRefusesCraftedNames) {
         original.push_back(file.originalPath);
     }
     EXPECT_EQ(relative, (std::vector<std::wstring>{L"C\\Data\\a.txt", L"C\\Data\\b.txt", L"C\\Data\\Sub\\deep.bin",
-                                                   L"D\\x.bin"}));
+                                                   L"D\\x.bin", L"server\\share\\n.txt"}));
     EXPECT_EQ(original, (std::vector<std::wstring>{L"C:\\Data\\a.txt", L"C:\\Data\\b.txt", L"C:\\Data\\Sub\\deep.bin",
-                                                   L"D:\\x.bin"}));
+                                                   L"D:\\x.bin", L"\\\\server\\share\\n.txt"}));
     EXPECT_EQ(contents.files[1].setPath, set / L"C\\Data\\b.txt");
     EXPECT_TRUE(contents.files[1].attributes & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(contents.files[2].size, 3000u);
-    EXPECT_EQ(contents.TotalBytes(), 3003u);
+    EXPECT_EQ(contents.TotalBytes(), 3010u);
 
     ASSERT_EQ(contents.refused.size(), 2u);
     EXPECT_EQ(contents.refused[0].originalPath, L"C:\\Data\\CON");
@@ -127,9 +129,10 @@ TEST(ContentTree, TicksFollowFoldersAndTotalsAddUp) {
     add(L"C\\Data\\b.txt", 10, 7);
     add(L"C\\Data\\Photos\\p.jpg", 100, 9);
     add(L"C\\Data\\a.txt", 1000, 3);
+    add(L"server\\share\\n.txt", 1, 1);
     ContentTree tree(contents);
 
-    ASSERT_EQ(tree.Roots().size(), 2u);
+    ASSERT_EQ(tree.Roots().size(), 3u);
     const size_t c = tree.Roots()[0];
     EXPECT_EQ(tree.Node(c).name, L"C:");
     EXPECT_EQ(tree.PathOf(c), L"C:\\");
@@ -141,13 +144,15 @@ TEST(ContentTree, TicksFollowFoldersAndTotalsAddUp) {
     for (const size_t child : tree.Node(data).children) names.push_back(tree.Node(child).name);
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Photos", L"a.txt", L"b.txt"}));  // folders first
     EXPECT_EQ(tree.PathOf(tree.NodeOfFile(2)), L"C:\\Data\\Photos\\p.jpg");
+    EXPECT_EQ(tree.Node(tree.Roots()[2]).name, L"\\\\server");
+    EXPECT_EQ(tree.PathOf(tree.NodeOfFile(4)), L"\\\\server\\share\\n.txt");
 
-    EXPECT_EQ(tree.CheckedFiles(), (std::vector<size_t>{0, 1, 2, 3}));
+    EXPECT_EQ(tree.CheckedFiles(), (std::vector<size_t>{0, 1, 2, 3, 4}));
     tree.SetChecked(data, false);
-    EXPECT_EQ(tree.CheckedFiles(), (std::vector<size_t>{0}));
+    EXPECT_EQ(tree.CheckedFiles(), (std::vector<size_t>{0, 4}));
     EXPECT_FALSE(tree.Node(c).checked);
     tree.SetChecked(tree.NodeOfFile(1), true);
-    EXPECT_EQ(tree.CheckedFiles(), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(tree.CheckedFiles(), (std::vector<size_t>{0, 1, 4}));
     EXPECT_FALSE(tree.Node(data).checked);
     tree.SetChecked(tree.NodeOfFile(2), true);
     tree.SetChecked(tree.NodeOfFile(3), true);
