@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/config/configuration.h"
+#include "app/config/package_strings.h"
 #include "platform/path.h"
 #include "selection/xml_support.h"
 
@@ -128,8 +129,8 @@ std::wstring CategoryFileName(SetIndex index, std::wstring_view language) {
 }
 
 std::wstring CategoryFileLanguage() {
-    // The resource package's string 304 names the language once the package exists.
-    return {};
+    constexpr int kLanguageString = 304;
+    return config::LoadPackageString(kLanguageString).substr(0, MAX_PATH);
 }
 
 std::wstring ResolveCategoryFile(SetIndex index) {
