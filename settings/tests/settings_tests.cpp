@@ -20,7 +20,9 @@ uint32_t SelectedMask(const CategorySet& set) {
     return mask;
 }
 
-constexpr uint32_t Bit(wchar_t letter) { return 1u << (letter - L'A'); }
+constexpr uint32_t Bit(wchar_t letter) {
+    return 1u << (letter - L'A');
+}
 
 struct StoreFixture {
     testkit::TempFolder folder;
@@ -44,8 +46,8 @@ TEST(SourceDrives, FixedAlwaysRemovableByChoice) {
         bool withRemovable;
         bool withoutRemovable;
     } cases[] = {
-        {DRIVE_FIXED, true, true},      {DRIVE_REMOVABLE, true, false}, {DRIVE_REMOTE, false, false},
-        {DRIVE_CDROM, false, false},    {DRIVE_RAMDISK, false, false},  {DRIVE_NO_ROOT_DIR, false, false},
+        {DRIVE_FIXED, true, true},   {DRIVE_REMOVABLE, true, false}, {DRIVE_REMOTE, false, false},
+        {DRIVE_CDROM, false, false}, {DRIVE_RAMDISK, false, false},  {DRIVE_NO_ROOT_DIR, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsEligibleDrive(c.type, true), c.withRemovable) << c.type;
