@@ -91,7 +91,7 @@ private:
     // The tree of the set, filled as folders open.
     void InsertChildren(size_t node, HTREEITEM parentItem);
     HTREEITEM InsertNode(size_t node, HTREEITEM parentItem);
-    HTREEITEM RevealNode(size_t node);
+    void RevealNode(size_t node);
     void OnTickChanged(HTREEITEM item);
     void RefreshTicks();
     void ShowTickedCount();
@@ -273,7 +273,7 @@ void RestoreWindow::CreateControls() {
     AddControl(WC_STATICW, {}, SS_NOPREFIX | SS_ENDELLIPSIS, IdInfo);
     AddControl(WC_STATICW, {}, SS_NOPREFIX | SS_PATHELLIPSIS, IdLocation);
     AddControl(WC_STATICW, Text(IDS_COMMENT), SS_NOPREFIX, IdCommentLabel);
-    AddControl(WC_EDITW, {}, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, IdComment,
+    AddControl(WC_EDITW, {}, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP, IdComment,
                WS_EX_CLIENTEDGE);
     HWND search = AddControl(WC_EDITW, {}, ES_AUTOHSCROLL | WS_TABSTOP, IdSearch, WS_EX_CLIENTEDGE);
     SendMessageW(search, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(Text(IDS_SEARCH_CUE).c_str()));
@@ -319,9 +319,13 @@ void RestoreWindow::CreateControls() {
 
     for (const size_t root : tree_.Roots()) InsertNode(root, TVI_ROOT);
     if (!tree_.Roots().empty()) {
-        HTREEITEM first = items_[tree_.Roots().front()];
-        TreeView_Expand(tree, first, TVE_EXPAND);
-        TreeView_SelectItem(tree, first);
+        // Opens the first drive down to where its folders branch: a set of one
+        // user's files starts at that user's folders.
+        size_t node = tree_.Roots().front();
+        while (tree_.Node(node).children.size() == 1 && !tree_.Node(tree_.Node(node).children[0]).file)
+            node = tree_.Node(node).children[0];
+        RevealNode(node);
+        TreeView_Expand(tree, items_[node], TVE_EXPAND);
     }
     ShowTickedCount();
     if (contents_.files.empty()) {
@@ -448,17 +452,15 @@ void RestoreWindow::InsertChildren(size_t node, HTREEITEM parentItem) {
     SendMessageW(Control(IdTree), WM_SETREDRAW, TRUE, 0);
 }
 
-HTREEITEM RestoreWindow::RevealNode(size_t node) {
+void RestoreWindow::RevealNode(size_t node) {
     std::vector<size_t> chain;
     for (size_t up = node; up != kNoNode; up = tree_.Node(up).parent) chain.push_back(up);
     for (auto it = chain.rbegin(); it + 1 != chain.rend(); ++it) {
         InsertChildren(*it, items_[*it]);
         TreeView_Expand(Control(IdTree), items_[*it], TVE_EXPAND);
     }
-    HTREEITEM item = items_[node];
-    TreeView_SelectItem(Control(IdTree), item);
-    TreeView_EnsureVisible(Control(IdTree), item);
-    return item;
+    TreeView_SelectItem(Control(IdTree), items_[node]);
+    TreeView_EnsureVisible(Control(IdTree), items_[node]);
 }
 
 void RestoreWindow::OnTickChanged(HTREEITEM item) {
@@ -532,8 +534,8 @@ void RestoreWindow::ShowList(ListMode mode, std::vector<size_t> rows) {
     if (mode == ListMode::Results) {
         columns = {{IDS_COLUMN_NAME, 300, LVCFMT_LEFT}, {IDS_COLUMN_REASON, 300, LVCFMT_LEFT}};
     } else {
-        columns = {{IDS_COLUMN_NAME, 200, LVCFMT_LEFT}, {IDS_COLUMN_SIZE, 80, LVCFMT_RIGHT},
-                   {IDS_COLUMN_MODIFIED, 130, LVCFMT_LEFT}};
+        columns = {{IDS_COLUMN_NAME, 210, LVCFMT_LEFT}, {IDS_COLUMN_SIZE, 80, LVCFMT_RIGHT},
+                   {IDS_COLUMN_MODIFIED, 160, LVCFMT_LEFT}};
         if (mode == ListMode::Search) columns.push_back({IDS_COLUMN_FOLDER, 220, LVCFMT_LEFT});
     }
     for (size_t i = 0; i < columns.size(); ++i) {
