@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "platform/worker_thread.h"
 #include "rewind/app/texts.h"
+#include "rewind/app/window_ids.h"
 #include "rewind/content_tree.h"
 #include "rewind/res/rewind_strings.h"
 #include "rewind/restore.h"
@@ -23,7 +24,6 @@ namespace quickrestore {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"LmrQuickRestoreWindow";
 constexpr UINT kCheckToggled = WM_APP + 1;  // lParam: the tree item whose tick changed
 constexpr UINT kRestoreEnded = WM_APP + 2;  // posted by the worker when the restore returns
 constexpr UINT_PTR kProgressTimer = 1;
@@ -31,31 +31,6 @@ constexpr UINT_PTR kSearchTimer = 2;
 constexpr UINT kProgressMilliseconds = 200;
 constexpr UINT kSearchMilliseconds = 250;
 constexpr int kProgressRange = 1000;
-
-enum ControlId : int {
-    IdTitle = 100,
-    IdInfo,
-    IdLocation,
-    IdCommentLabel,
-    IdComment,
-    IdSearch,
-    IdTicked,
-    IdTree,
-    IdList,
-    IdRestoreTo,
-    IdOriginal,
-    IdThisFolder,
-    IdFolder,
-    IdBrowse,
-    IdWhenExists,
-    IdConflict,
-    IdProgress,
-    IdRestore,
-    IdStop,
-    IdClose,
-    IdStatus,
-    IdCurrent,
-};
 
 // What the list on the right shows.
 enum class ListMode { Folder, Search, Results };
@@ -149,14 +124,14 @@ bool RestoreWindow::Create(HINSTANCE instance) {
     windowClass.hIconSm = windowClass.hIcon;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = kWindowClassName;
     RegisterClassExW(&windowClass);
 
     HDC screen = GetDC(nullptr);
     dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     const std::wstring title = Text(IDS_WINDOW_TITLE) + L" \u2013 " + set_.name;
-    hwnd_ = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+    hwnd_ = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                             CW_USEDEFAULT, Scale(900), Scale(640), nullptr, nullptr, instance, this);
     return hwnd_ != nullptr;
 }
