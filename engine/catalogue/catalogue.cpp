@@ -1,0 +1,284 @@
+#include "engine/catalogue/catalogue.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include <cwchar>
+#include <memory>
+
+#include "app/config/configuration.h"
+#include "platform/atomic_file.h"
+#include "platform/filetime.h"
+#include "platform/guid.h"
+#include "platform/handle.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace engine {
+
+namespace {
+
+struct DocumentDeleter {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
+
+struct XmlTextDeleter {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using XmlText = std::unique_ptr<xmlChar, XmlTextDeleter>;
+
+constexpr char kDeclaration[] = "<?xml version=\"1.0\"?>\n";
+
+const xmlChar* Name(const char* name) { return reinterpret_cast<const xmlChar*>(name); }
+
+// The elements of "BACKUP", in the order they are written and read.
+enum class Field { Password, ProjectName, Comment, SaveTo, TotalSize, TotalFileNum, BackupType, BackupProject,
+                   SaveInHd, BackupTime, DestDozFile, DriveInfo };
+constexpr const char* kFieldNames[] = {"PASSWORD",     "PROJECTNAME",   "COMMENT",  "SAVETO",
+                                       "TOTALSIZE",    "TOTALFILENUM",  "BACKUPTYPE", "BACKUPPROJECT",
+                                       "SAVEINHD",     "BACKUPTIME",    "DestDOZFile", "DriveInfo"};
+
+void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to) {
+    for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// Element content as stored: markup characters as entity references, and each
+// CR LF as two line feeds (XML would fold a CR LF into one line feed).
+std::wstring EncodeText(std::wstring_view text) {
+    std::wstring encoded(text);
+    ReplaceAll(encoded, L"&", L"&amp;");
+    ReplaceAll(encoded, L"<", L"&lt;");
+    ReplaceAll(encoded, L">", L"&gt;");
+    ReplaceAll(encoded, L"\"", L"&quot;");
+    ReplaceAll(encoded, L"'", L"&apos;");
+    ReplaceAll(encoded, L"\r\n", L"\n\n");
+    return encoded;
+}
+
+// Two line feeds were one CR LF; any other line feed becomes CR LF too.
+std::wstring DecodeComment(std::wstring_view text) {
+    std::wstring decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'\n' || (!decoded.empty() && decoded.back() == L'\r')) {
+            decoded += text[i];
+            continue;
+        }
+        decoded += L"\r\n";
+        if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+    }
+    return decoded;
+}
+
+std::wstring FieldText(const BackupSetRecord& record, Field field) {
+    switch (field) {
+        case Field::Password: return record.password;
+        case Field::ProjectName: return record.projectName;
+        case Field::Comment: return record.comment;
+        case Field::SaveTo: return record.saveTo;
+        case Field::TotalSize: return std::to_wstring(record.totalSize);
+        case Field::TotalFileNum: return std::to_wstring(record.totalFileNum);
+        case Field::BackupType: return std::to_wstring(record.backupType);
+        case Field::BackupProject: return std::to_wstring(record.backupProject);
+        case Field::SaveInHd: return std::to_wstring(record.saveInHd);
+        case Field::BackupTime: return std::to_wstring(record.backupTime);
+        case Field::DestDozFile: return record.destDozFile;
+        case Field::DriveInfo: {
+            std::wstring text;
+            for (const DriveIdentity& identity : record.driveTable) text += platform::GuidToText(identity);
+            return text;
+        }
+    }
+    return {};
+}
+
+int64_t LeadingNumber(std::wstring_view text) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == L'-';
+    if (!text.empty() && (text[0] == L'-' || text[0] == L'+')) ++i;
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        if (value > (INT64_MAX - 9) / 10) break;
+        value = value * 10 + (text[i] - L'0');
+    }
+    return negative ? -value : value;
+}
+
+void StoreField(BackupSetRecord& record, Field field, const std::wstring& text) {
+    switch (field) {
+        case Field::Password: record.password = text; break;
+        case Field::ProjectName: record.projectName = text; break;
+        case Field::Comment: record.comment = DecodeComment(text); break;
+        case Field::SaveTo: record.saveTo = text; break;
+        case Field::TotalSize: record.totalSize = LeadingNumber(text); break;
+        case Field::TotalFileNum: record.totalFileNum = LeadingNumber(text); break;
+        case Field::BackupType: record.backupType = static_cast<int32_t>(LeadingNumber(text)); break;
+        case Field::BackupProject: record.backupProject = static_cast<int32_t>(LeadingNumber(text)); break;
+        case Field::SaveInHd: record.saveInHd = static_cast<int32_t>(LeadingNumber(text)); break;
+        case Field::BackupTime: record.backupTime = LeadingNumber(text); break;
+        case Field::DestDozFile: record.destDozFile = text; break;
+        case Field::DriveInfo:
+            for (size_t n = 0; n < record.driveTable.size(); ++n) {
+                const size_t at = n * platform::kGuidTextLength;
+                const std::optional<GUID> identity =
+                    at < text.size() ? platform::GuidFromText(std::wstring_view(text).substr(at, platform::kGuidTextLength))
+                                     : std::nullopt;
+                record.driveTable[n] = identity.value_or(GUID{});
+            }
+            break;
+    }
+}
+
+xmlNode* ChildElement(const xmlNode* parent, const char* name) {
+    for (xmlNode* child = parent->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, Name(name)) == 0) return child;
+    return nullptr;
+}
+
+std::wstring TextOf(const xmlNode* node) {
+    const XmlText text{xmlNodeGetContent(node)};
+    return text ? platform::FromUtf8(reinterpret_cast<const char*>(text.get())) : std::wstring{};
+}
+
+// Fields are read in order; the chain stops at the first missing element.
+void ReadFields(const xmlNode* backup, BackupSetRecord& record) {
+    for (int n = 0; n < static_cast<int>(std::size(kFieldNames)); ++n) {
+        const xmlNode* element = ChildElement(backup, kFieldNames[n]);
+        if (!element) {
+            if (n <= static_cast<int>(Field::SaveInHd)) record.saveInHd = 0;
+            return;
+        }
+        StoreField(record, static_cast<Field>(n), TextOf(element));
+    }
+}
+
+std::wstring CatalogueTimeStamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t stamp[16];
+    swprintf(stamp, 16, L"%02u%02u%02u%02u%02u%02u", now.wYear % 100u, now.wMonth, now.wDay, now.wHour, now.wMinute,
+             now.wSecond);
+    return stamp;
+}
+
+}  // namespace
+
+bool WriteCatalogue(const BackupSetRecord& record, const std::wstring& path) {
+    const Document doc{xmlNewDoc(Name("1.0"))};
+    if (!doc) return false;
+    xmlNode* root = xmlNewDocNode(doc.get(), nullptr, Name("BACKUPSET"), nullptr);
+    if (!root) return false;
+    xmlDocSetRootElement(doc.get(), root);
+    xmlNode* backup = xmlNewChild(root, nullptr, Name("BACKUP"), nullptr);
+    if (!backup) return false;
+    std::wstring guid = record.guid;
+    if (guid.empty()) {
+        const std::optional<GUID> fresh = platform::NewGuid();
+        if (!fresh) return false;
+        guid = platform::GuidToText(*fresh);
+    }
+    if (!xmlNewProp(backup, Name("GUID"), Name(platform::ToUtf8(guid).c_str()))) return false;
+    for (int n = 0; n < static_cast<int>(std::size(kFieldNames)); ++n) {
+        const std::string content = platform::ToUtf8(EncodeText(FieldText(record, static_cast<Field>(n))));
+        if (!xmlNewChild(backup, nullptr, Name(kFieldNames[n]), Name(content.c_str()))) return false;
+    }
+    // UTF-8 content under a declaration without an encoding, unformatted.
+    const std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer{xmlBufferCreate(), &xmlBufferFree};
+    if (!buffer) return false;
+    xmlSaveCtxt* save = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
+    if (!save) return false;
+    const bool saved = xmlSaveDoc(save, doc.get()) >= 0;
+    if (xmlSaveClose(save) < 0 || !saved) return false;
+    const std::string bytes = std::string(kDeclaration) +
+                              std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                                          static_cast<size_t>(xmlBufferLength(buffer.get())));
+    return platform::WriteFileAtomically(path, bytes);
+}
+
+std::optional<BackupSetRecord> ReadCatalogue(const std::wstring& path) {
+    std::string bytes;
+    if (path.empty() || !platform::ReadWholeFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX)
+        return std::nullopt;
+    const Document doc{xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)};
+    const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (!root) return std::nullopt;
+    BackupSetRecord record;
+    record.sourceCatalogue = path;
+    for (const xmlNode* child = root->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        const XmlText guid{xmlGetProp(child, Name("GUID"))};
+        if (!guid || !*guid) continue;
+        record.guid = platform::FromUtf8(reinterpret_cast<const char*>(guid.get()));
+        ReadFields(child, record);
+    }
+    return record;
+}
+
+std::wstring LocalCatalogueFolder() {
+    const std::wstring folder = platform::JoinPath(config::Config().userDataFolder, kLocalCatalogueFolderName);
+    (void)platform::CreateFolderTree(folder);
+    return folder;
+}
+
+std::optional<std::wstring> NewCatalogueName(const std::wstring& folder) {
+    if (!platform::CreateFolderTree(folder)) return std::nullopt;
+    const std::wstring stem = platform::JoinPath(folder, CatalogueTimeStamp());
+    std::wstring name = stem + kCatalogueExtension;
+    for (int counter = 1; platform::FileExists(name) || platform::FolderExists(name); ++counter) {
+        if (counter > 10000) return std::nullopt;
+        name = stem + std::to_wstring(counter) + kCatalogueExtension;
+    }
+    return name;
+}
+
+std::vector<BackupSetRecord> ListLocalCatalogues() {
+    std::vector<BackupSetRecord> records;
+    const std::wstring folder = LocalCatalogueFolder();
+    WIN32_FIND_DATAW found;
+    const platform::UniqueFindHandle find{
+        FindFirstFileW(platform::JoinPath(folder, std::wstring(L"*") + kCatalogueExtension).c_str(), &found)};
+    if (!find) return records;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::wstring path = platform::JoinPath(folder, found.cFileName);
+        if (std::optional<BackupSetRecord> record = ReadCatalogue(path)) {
+            record->localCatalogue = path;
+            records.push_back(std::move(*record));
+        }
+    } while (FindNextFileW(find.get(), &found));
+    return records;
+}
+
+bool StoreCatalogueOfSet(BackupSetRecord& record) {
+    const std::optional<std::wstring> inSet = NewCatalogueName(record.saveTo);
+    if (!inSet) return false;
+    if (record.guid.empty()) {
+        const std::optional<GUID> fresh = platform::NewGuid();
+        if (!fresh) return false;
+        record.guid = platform::GuidToText(*fresh);
+    }
+    record.destDozFile = *inSet;
+    if (!WriteCatalogue(record, *inSet)) return false;
+    const std::optional<std::wstring> local = NewCatalogueName(LocalCatalogueFolder());
+    if (!local || !CopyFileW(inSet->c_str(), local->c_str(), TRUE)) return false;
+    record.localCatalogue = *local;
+    return true;
+}
+
+std::optional<BackupSetRecord> ImportCatalogue(const std::wstring& chosenPath, const std::wstring& replaceLocal) {
+    std::optional<BackupSetRecord> record = ReadCatalogue(chosenPath);
+    if (!record) return std::nullopt;
+    record->saveTo = platform::WithTrailingBackslash(platform::FolderOf(chosenPath));
+    record->destDozFile = chosenPath;
+    const std::optional<std::wstring> local =
+        replaceLocal.empty() ? NewCatalogueName(LocalCatalogueFolder()) : std::optional{replaceLocal};
+    if (!local || !WriteCatalogue(*record, *local)) return std::nullopt;
+    record->localCatalogue = *local;
+    return record;
+}
+
+}  // namespace engine
