@@ -177,14 +177,15 @@ intptr_t CopyOut(const std::wstring& text, intptr_t capacity, intptr_t buffer) {
     return static_cast<intptr_t>(count);
 }
 
-// An event raised as the window would raise it (tests, keyboard helpers).
+// An event raised as the window would raise it (tests, keyboard helpers): a
+// click goes through the button's own window, so a disabled button ignores it.
 intptr_t Raise(View* view, int event, intptr_t value) {
-    if (event == tesk_event::kClick && view->window && view->parent && view->parent->window &&
-        view->kind != Kind::Menu) {
-        SendMessageW(view->parent->window, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(view->window));
+    const bool button = view->kind == Kind::Button || view->kind == Kind::Check || view->kind == Kind::Radio;
+    if (event == tesk_event::kClick && button && view->window) {
+        SendMessageW(view->window, BM_CLICK, 0, 0);
         return 1;
     }
-    if (event == tesk_event::kMenuChosen && view->kind == Kind::MenuItem) {
+    if ((event == tesk_event::kMenuChosen || event == tesk_event::kMenuChosenByKey) && view->kind == Kind::MenuItem) {
         return Fire(view, event, reinterpret_cast<intptr_t>(view)) + 1;
     }
     return Fire(view, event, value) + 1;

@@ -31,6 +31,7 @@ constexpr COLORREF kText = RGB(31, 41, 55);
 constexpr COLORREF kSubtle = RGB(95, 107, 122);
 constexpr COLORREF kDisabled = RGB(160, 168, 178);
 constexpr COLORREF kBorder = RGB(214, 220, 229);
+constexpr COLORREF kControlBorder = RGB(176, 186, 199);
 constexpr COLORREF kDanger = RGB(196, 43, 28);
 constexpr COLORREF kWarning = RGB(218, 131, 0);
 constexpr COLORREF kSuccess = RGB(16, 124, 16);
@@ -120,7 +121,7 @@ Gdiplus::GraphicsPath* RoundedPath(const Gdiplus::RectF& r, float radius) {
 }
 
 void RoundedBox(Gdiplus::Graphics& g, const RECT& area, float radius, COLORREF fill, COLORREF border, float borderWidth) {
-    Gdiplus::RectF r(area.left + 0.5f, area.top + 0.5f, area.right - area.left - 1.0f, area.bottom - area.top - 1.0f);
+    Gdiplus::RectF r(area.left + 0.5f, area.top + 0.5f, area.right - area.left - 2.0f, area.bottom - area.top - 2.0f);
     std::unique_ptr<Gdiplus::GraphicsPath> path(RoundedPath(r, radius));
     Gdiplus::SolidBrush brush(Plus(fill));
     g.FillPath(&brush, path.get());
@@ -141,6 +142,14 @@ void Prepare(Gdiplus::Graphics& g) {
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
 }
 
+void DrawText(HDC dc, const std::wstring& text, RECT area, HFONT font, COLORREF c, UINT format) {
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextColor(dc, c);
+    SetBkMode(dc, TRANSPARENT);
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, format | DT_NOPREFIX);
+    SelectObject(dc, old);
+}
+
 // A picture in a square box; `ink` is the line colour of outline pictures.
 void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF box, COLORREF ink) {
     const float s = std::min(box.Width, box.Height);
@@ -150,13 +159,11 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
         g.FillEllipse(&b, cx - diameter / 2, cy - diameter / 2, diameter, diameter);
     };
     auto glyphText = [&](const wchar_t* text, COLORREF c, float height) {
-        Gdiplus::FontFamily family(FontFamily());
-        Gdiplus::Font font(&family, height, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-        Gdiplus::StringFormat format;
-        format.SetAlignment(Gdiplus::StringAlignmentCenter);
-        format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-        Gdiplus::SolidBrush b(Plus(c));
-        g.DrawString(text, -1, &font, Gdiplus::RectF(box.X, box.Y + s * 0.02f, box.Width, box.Height), &format, &b);
+        HDC dc = g.GetHDC();
+        const RECT area{static_cast<LONG>(box.X), static_cast<LONG>(box.Y), static_cast<LONG>(box.X + box.Width),
+                        static_cast<LONG>(box.Y + box.Height)};
+        DrawText(dc, text, area, MakeFont(static_cast<int>(height), FW_BOLD), c, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        g.ReleaseHDC(dc);
     };
     // The four message pictures: a coloured disc or triangle with a white sign.
     if (name == L"error" || name == L"x") {
@@ -296,13 +303,6 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
     }
 }
 
-void DrawText(HDC dc, const std::wstring& text, RECT area, HFONT font, COLORREF c, UINT format) {
-    HGDIOBJ old = SelectObject(dc, font);
-    SetTextColor(dc, c);
-    SetBkMode(dc, TRANSPARENT);
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, format | DT_NOPREFIX);
-    SelectObject(dc, old);
-}
 
 void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool pressed) {
     const bool lit = view.hot || view.checked || pressed;
@@ -319,7 +319,7 @@ void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool p
     }
     RECT text{area.left + pad * 2 + icon, area.top + pad, area.right - pad, area.bottom - pad};
     RECT measure = text;
-    HFONT heading = MakeFont(Scaled(view, 17), FW_SEMIBOLD), body = MakeFont(Scaled(view, 13), FW_NORMAL);
+    HFONT heading = MakeFont(Scaled(view, 15), FW_SEMIBOLD), body = MakeFont(Scaled(view, 13), FW_NORMAL);
     // Centre the two blocks of text vertically as one.
     HGDIOBJ old = SelectObject(dc, heading);
     RECT h = measure;
@@ -390,7 +390,7 @@ void PaintButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool
     const bool primary = view.look == L"primary";
     const bool link = view.look == L"link";
     COLORREF fill = primary ? color::kAccent : color::kCard;
-    COLORREF border = primary ? color::kAccent : color::kBorder;
+    COLORREF border = primary ? color::kAccent : color::kControlBorder;
     COLORREF ink = primary ? color::kWhite : color::kText;
     if (!view.enabled) {
         fill = primary ? color::kBorder : color::kCard;
