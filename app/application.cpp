@@ -1,7 +1,7 @@
 #include "app/application.h"
 
-#include <ole2.h>
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <algorithm>
 
@@ -20,7 +20,9 @@ Application* g_application = nullptr;
 
 }  // namespace
 
-Application* TheApplication() { return g_application; }
+Application* TheApplication() {
+    return g_application;
+}
 
 std::vector<TeskHandle> LoadPluginFolder(const std::wstring& folder) {
     std::vector<TeskHandle> loaded;
@@ -87,7 +89,9 @@ std::wstring Application::EnterLayoutFolder(const std::wstring& file) {
     return platform::FileNameOf(file);
 }
 
-void Application::LeaveLayoutFolder() { skin::engine::LeaveLayoutFolder(engineObject_); }
+void Application::LeaveLayoutFolder() {
+    skin::engine::LeaveLayoutFolder(engineObject_);
+}
 
 bool Application::LoadPlugins() {
     Tesk0InitCore(nullptr);

@@ -18,10 +18,10 @@ namespace app {
 [[nodiscard]] std::wstring InstanceGuardText(const std::wstring& programPath);
 
 enum class InstanceState {
-    First = 0,          // no copy runs: go on
-    RunningHere = 1,    // a copy runs under this logon: activate it
-    OtherLogon = 2,     // a copy runs under another user's logon
-    Unknown = -1,       // the check failed: go on
+    First = 0,        // no copy runs: go on
+    RunningHere = 1,  // a copy runs under this logon: activate it
+    OtherLogon = 2,   // a copy runs under another user's logon
+    Unknown = -1,     // the check failed: go on
 };
 
 // The two mutexes that tell a copy of this program in any logon; held until

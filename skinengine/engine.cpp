@@ -1,7 +1,7 @@
 // The engine's lifetime, objects, packages, surfaces, plug-in modules and the
 // numbered call Tesk0Inter.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <map>
 #include <string>
@@ -29,7 +29,9 @@ Surface::~Surface() {
     if (tooltips) DestroyWindow(tooltips);
 }
 
-Package::~Package() { Release(root); }
+Package::~Package() {
+    Release(root);
+}
 
 namespace {
 
@@ -37,7 +39,7 @@ using RegisterModule = int(__cdecl*)(void* pluginManager);
 
 struct EngineState {
     void* pluginManager = nullptr;
-    int started = 0;  // how many of the four start steps ran
+    int started = 0;                    // how many of the four start steps ran
     std::map<HWND, Surface*> surfaces;  // each holds one reference
     std::wstring lastError;
     TeskHandle values[3] = {};
@@ -106,7 +108,9 @@ Package* LoadPackage(EngineObject* engine, const wchar_t* file) {
     return nullptr;
 }
 
-double ScaleOfView(const View* view) { return view->surface ? view->surface->scale : 1.0; }
+double ScaleOfView(const View* view) {
+    return view->surface ? view->surface->scale : 1.0;
+}
 
 RECT Unscaled(const RECT& rect, double scale) {
     return {static_cast<LONG>(rect.left / scale), static_cast<LONG>(rect.top / scale),
@@ -194,7 +198,7 @@ intptr_t Raise(View* view, int event, intptr_t value) {
 intptr_t ViewCall(View* view, int interfaceId, int method, intptr_t a, intptr_t b) {
     HWND window = view->window;
     switch (interfaceId << 8 | method) {
-        case 1 << 8 | 3:  // geometry: get rectangle
+        case 1 << 8 | 3:   // geometry: get rectangle
         case 18 << 8 | 1:  // placement: get rectangle
             if (!b) return 0;
             *reinterpret_cast<RECT*>(b) = view->placed;
@@ -368,7 +372,9 @@ int Tesk0InitInter() {
     return 1;
 }
 
-int Tesk0UninitInter() { return 1; }
+int Tesk0UninitInter() {
+    return 1;
+}
 
 int Tesk0UninitImage() {
     StopPainting();
@@ -407,11 +413,17 @@ void Tesk0FreeModuleDll(TeskHandle module) {
 
 void Tesk0ConfigEngine(int, int) {}
 
-TeskHandle Tesk0CreateObj(int kind) { return kind == tesk_type::kEngine ? new EngineObject() : nullptr; }
+TeskHandle Tesk0CreateObj(int kind) {
+    return kind == tesk_type::kEngine ? new EngineObject() : nullptr;
+}
 
-void Tesk0Retain(TeskHandle object) { Retain(static_cast<Object*>(object)); }
+void Tesk0Retain(TeskHandle object) {
+    Retain(static_cast<Object*>(object));
+}
 
-void Tesk0Release(TeskHandle object) { Release(static_cast<Object*>(object)); }
+void Tesk0Release(TeskHandle object) {
+    Release(static_cast<Object*>(object));
+}
 
 TeskHandle Tesk0CopyObject(TeskHandle object) {
     // Objects handed out are shared, not copied: a copy is another reference.
@@ -419,9 +431,13 @@ TeskHandle Tesk0CopyObject(TeskHandle object) {
     return object;
 }
 
-int Tesk0GetType(TeskHandle object) { return object ? static_cast<Object*>(object)->type : 0; }
+int Tesk0GetType(TeskHandle object) {
+    return object ? static_cast<Object*>(object)->type : 0;
+}
 
-TeskHandle Tesk0GetGValue(int which) { return which == 1 || which == 2 ? State().values[which] : nullptr; }
+TeskHandle Tesk0GetGValue(int which) {
+    return which == 1 || which == 2 ? State().values[which] : nullptr;
+}
 
 void Tesk0SetGValue(int which, TeskHandle value) {
     if (which == 1 || which == 2) State().values[which] = value;
@@ -504,9 +520,9 @@ TeskHandle CSurfaceManage::CreateSurfaceW(HWND window, tagSurParamW* param) {
     surface->root = package->root;
     Retain(surface->root);
     Release(package);
-    surface->tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
-                                        GetModuleHandleW(nullptr), nullptr);
+    surface->tooltips = CreateWindowExW(
+        WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+        CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, GetModuleHandleW(nullptr), nullptr);
     AttachToSurface(surface->root, surface);
     CreateWindows(surface->root, window);
     PlaceRoot(surface);
@@ -530,4 +546,6 @@ void CSurfaceManage::DetachSurface(HWND window) {
     Release(surface);
 }
 
-const wchar_t* CSurfaceManage::LastError() { return State().lastError.c_str(); }
+const wchar_t* CSurfaceManage::LastError() {
+    return State().lastError.c_str();
+}

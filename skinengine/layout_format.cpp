@@ -24,16 +24,21 @@ struct ElementKind {
     Kind kind;
 };
 constexpr ElementKind kElements[] = {
-    {"panel", Kind::Panel},       {"layer", Kind::Layer},     {"picture", Kind::Picture},
-    {"text", Kind::Text},         {"button", Kind::Button},   {"check", Kind::Check},
-    {"radio", Kind::Radio},       {"radiogroup", Kind::RadioGroup}, {"combo", Kind::Combo},
-    {"edit", Kind::Edit},         {"list", Kind::List},       {"listview", Kind::ListView},
-    {"tree", Kind::Tree},         {"progress", Kind::Progress}, {"vscroll", Kind::VScroll},
-    {"hscroll", Kind::HScroll},   {"menu", Kind::Menu},       {"item", Kind::MenuItem},
+    {"panel", Kind::Panel},         {"layer", Kind::Layer},
+    {"picture", Kind::Picture},     {"text", Kind::Text},
+    {"button", Kind::Button},       {"check", Kind::Check},
+    {"radio", Kind::Radio},         {"radiogroup", Kind::RadioGroup},
+    {"combo", Kind::Combo},         {"edit", Kind::Edit},
+    {"list", Kind::List},           {"listview", Kind::ListView},
+    {"tree", Kind::Tree},           {"progress", Kind::Progress},
+    {"vscroll", Kind::VScroll},     {"hscroll", Kind::HScroll},
+    {"menu", Kind::Menu},           {"item", Kind::MenuItem},
     {"separator", Kind::Separator},
 };
 
-std::wstring Wide(const xmlChar* text) { return platform::FromUtf8(reinterpret_cast<const char*>(text)); }
+std::wstring Wide(const xmlChar* text) {
+    return platform::FromUtf8(reinterpret_cast<const char*>(text));
+}
 
 class Parser {
 public:
@@ -135,12 +140,18 @@ private:
             size_t end = text.find(L' ', start);
             if (end == std::wstring::npos) end = text.size();
             const std::wstring word = text.substr(start, end - start);
-            if (word == L"left") anchors.left = true;
-            else if (word == L"top") anchors.top = true;
-            else if (word == L"right") anchors.right = true;
-            else if (word == L"bottom") anchors.bottom = true;
-            else if (word == L"center") center = true;
-            else if (!word.empty()) return false;
+            if (word == L"left")
+                anchors.left = true;
+            else if (word == L"top")
+                anchors.top = true;
+            else if (word == L"right")
+                anchors.right = true;
+            else if (word == L"bottom")
+                anchors.bottom = true;
+            else if (word == L"center")
+                center = true;
+            else if (!word.empty())
+                return false;
             start = end + 1;
         }
         // An axis without an edge is centred, or keeps its distance to the near edge.

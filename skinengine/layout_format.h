@@ -84,7 +84,8 @@ struct Layout {
 };
 
 // Parses layout text; `file` names the source in error messages.
-[[nodiscard]] std::optional<Layout> ParseLayout(const std::string& bytes, const std::wstring& file, std::wstring* error);
+[[nodiscard]] std::optional<Layout> ParseLayout(const std::string& bytes, const std::wstring& file,
+                                                std::wstring* error);
 // Reads and parses a layout file.
 [[nodiscard]] std::optional<Layout> ReadLayoutFile(const std::wstring& path, std::wstring* error);
 

@@ -5,9 +5,9 @@ namespace Gdiplus {
 using std::max;
 using std::min;
 }  // namespace Gdiplus
-#include <windows.h>
-#include <objidl.h>
 #include <gdiplus.h>
+#include <objidl.h>
+#include <windows.h>
 
 #include <cmath>
 #include <map>
@@ -53,7 +53,8 @@ const wchar_t* FontFamily() {
         wcscpy_s(wanted.lfFaceName, L"Segoe UI");
         bool found = false;
         EnumFontFamiliesExW(
-            dc, &wanted, [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            dc, &wanted,
+            [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
                 *reinterpret_cast<bool*>(found) = true;
                 return 0;
             },
@@ -120,7 +121,8 @@ Gdiplus::GraphicsPath* RoundedPath(const Gdiplus::RectF& r, float radius) {
     return path;
 }
 
-void RoundedBox(Gdiplus::Graphics& g, const RECT& area, float radius, COLORREF fill, COLORREF border, float borderWidth) {
+void RoundedBox(Gdiplus::Graphics& g, const RECT& area, float radius, COLORREF fill, COLORREF border,
+                float borderWidth) {
     Gdiplus::RectF r(area.left + 0.5f, area.top + 0.5f, area.right - area.left - 2.0f, area.bottom - area.top - 2.0f);
     std::unique_ptr<Gdiplus::GraphicsPath> path(RoundedPath(r, radius));
     Gdiplus::SolidBrush brush(Plus(fill));
@@ -162,7 +164,8 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
         HDC dc = g.GetHDC();
         const RECT area{static_cast<LONG>(box.X), static_cast<LONG>(box.Y), static_cast<LONG>(box.X + box.Width),
                         static_cast<LONG>(box.Y + box.Height)};
-        DrawText(dc, text, area, MakeFont(static_cast<int>(height), FW_BOLD), c, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        DrawText(dc, text, area, MakeFont(static_cast<int>(height), FW_BOLD), c,
+                 DT_SINGLELINE | DT_CENTER | DT_VCENTER);
         g.ReleaseHDC(dc);
     };
     // The four message pictures: a coloured disc or triangle with a white sign.
@@ -180,8 +183,8 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
         disc(color::kAccent, s);
         glyphText(L"i", color::kWhite, s * 0.62f);
     } else if (name == L"warning" || name == L"!") {
-        Gdiplus::PointF corners[] = {{cx, box.Y + s * 0.06f}, {box.X + s * 0.98f, box.Y + s * 0.92f},
-                                     {box.X + s * 0.02f, box.Y + s * 0.92f}};
+        Gdiplus::PointF corners[] = {
+            {cx, box.Y + s * 0.06f}, {box.X + s * 0.98f, box.Y + s * 0.92f}, {box.X + s * 0.02f, box.Y + s * 0.92f}};
         Gdiplus::SolidBrush b(Plus(color::kWarning));
         Gdiplus::Pen edge(Plus(color::kWarning), s * 0.08f);
         Round(edge);
@@ -196,7 +199,8 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
         disc(color::kSuccess, s);
         Gdiplus::Pen p(Plus(color::kWhite), s * 0.1f);
         Round(p);
-        Gdiplus::PointF tick[] = {{cx - s * 0.2f, cy}, {cx - s * 0.05f, cy + s * 0.15f}, {cx + s * 0.22f, cy - s * 0.15f}};
+        Gdiplus::PointF tick[] = {
+            {cx - s * 0.2f, cy}, {cx - s * 0.05f, cy + s * 0.15f}, {cx + s * 0.22f, cy - s * 0.15f}};
         g.DrawLines(&p, tick, 3);
     } else if (name == L"close") {
         Gdiplus::Pen p(Plus(ink), s * 0.09f);
@@ -216,8 +220,10 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
         Gdiplus::Pen p(Plus(ink), s * 0.07f);
         Round(p);
         g.DrawRectangle(&p, cx - s * 0.22f, cy - s * 0.12f, s * 0.32f, s * 0.32f);
-        Gdiplus::PointF back[] = {{cx - s * 0.1f, cy - s * 0.12f}, {cx - s * 0.1f, cy - s * 0.22f},
-                                  {cx + s * 0.22f, cy - s * 0.22f}, {cx + s * 0.22f, cy + s * 0.1f},
+        Gdiplus::PointF back[] = {{cx - s * 0.1f, cy - s * 0.12f},
+                                  {cx - s * 0.1f, cy - s * 0.22f},
+                                  {cx + s * 0.22f, cy - s * 0.22f},
+                                  {cx + s * 0.22f, cy + s * 0.1f},
                                   {cx + s * 0.1f, cy + s * 0.1f}};
         g.DrawLines(&p, back, 5);
     } else if (name == L"menu") {
@@ -232,10 +238,13 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
     } else if (name == L"home") {
         Gdiplus::Pen p(Plus(ink), s * 0.07f);
         Round(p);
-        Gdiplus::PointF roof[] = {{cx - s * 0.28f, cy - s * 0.02f}, {cx, cy - s * 0.28f}, {cx + s * 0.28f, cy - s * 0.02f}};
+        Gdiplus::PointF roof[] = {
+            {cx - s * 0.28f, cy - s * 0.02f}, {cx, cy - s * 0.28f}, {cx + s * 0.28f, cy - s * 0.02f}};
         g.DrawLines(&p, roof, 3);
-        Gdiplus::PointF walls[] = {{cx - s * 0.18f, cy - s * 0.1f}, {cx - s * 0.18f, cy + s * 0.24f},
-                                   {cx + s * 0.18f, cy + s * 0.24f}, {cx + s * 0.18f, cy - s * 0.1f}};
+        Gdiplus::PointF walls[] = {{cx - s * 0.18f, cy - s * 0.1f},
+                                   {cx - s * 0.18f, cy + s * 0.24f},
+                                   {cx + s * 0.18f, cy + s * 0.24f},
+                                   {cx + s * 0.18f, cy - s * 0.1f}};
         g.DrawLines(&p, walls, 4);
     } else if (name == L"grip") {
         Gdiplus::SolidBrush b(Plus(ink));
@@ -261,8 +270,8 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
         g.FillPath(&fill, &shield);
         Gdiplus::Pen p(Plus(color::kWhite), s * 0.09f);
         Round(p);
-        Gdiplus::PointF tick[] = {{cx - s * 0.17f, cy + s * 0.02f}, {cx - s * 0.04f, cy + s * 0.15f},
-                                  {cx + s * 0.19f, cy - s * 0.1f}};
+        Gdiplus::PointF tick[] = {
+            {cx - s * 0.17f, cy + s * 0.02f}, {cx - s * 0.04f, cy + s * 0.15f}, {cx + s * 0.19f, cy - s * 0.1f}};
         g.DrawLines(&p, tick, 3);
     } else {
         // Tile pictures: a tinted disc with an outline sign in the accent colour.
@@ -278,7 +287,8 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
             g.DrawLines(&p, hills, 5);
             g.DrawEllipse(&p, X(58), Y(38), 7 * u, 7 * u);
         } else if (name == L"personal") {
-            Gdiplus::PointF page[] = {{X(32), Y(24)}, {X(58), Y(24)}, {X(70), Y(36)}, {X(70), Y(76)}, {X(32), Y(76)}, {X(32), Y(24)}};
+            Gdiplus::PointF page[] = {{X(32), Y(24)}, {X(58), Y(24)}, {X(70), Y(36)},
+                                      {X(70), Y(76)}, {X(32), Y(76)}, {X(32), Y(24)}};
             g.DrawLines(&p, page, 6);
             for (float y : {44.0f, 54.0f, 64.0f}) g.DrawLine(&p, X(40), Y(y), X(62), Y(y));
         } else if (name == L"advanced") {
@@ -303,7 +313,6 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
     }
 }
 
-
 void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool pressed) {
     const bool lit = view.hot || view.checked || pressed;
     FillRect(dc, area, BackgroundOf(view.parent));
@@ -313,8 +322,8 @@ void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool p
     const int top = area.top + (area.bottom - area.top - icon) / 2;
     if (!view.picture.empty()) {
         DrawPicture(g, view.picture,
-                    Gdiplus::RectF(static_cast<float>(area.left + pad), static_cast<float>(top), static_cast<float>(icon),
-                                   static_cast<float>(icon)),
+                    Gdiplus::RectF(static_cast<float>(area.left + pad), static_cast<float>(top),
+                                   static_cast<float>(icon), static_cast<float>(icon)),
                     color::kAccent);
     }
     RECT text{area.left + pad * 2 + icon, area.top + pad, area.right - pad, area.bottom - pad};
@@ -352,7 +361,8 @@ void PaintNav(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area) {
     const int icon = Scaled(view, 32), pad = Scaled(view, 12);
     if (!view.picture.empty()) {
         DrawPicture(g, view.picture,
-                    Gdiplus::RectF(static_cast<float>(area.left + pad), static_cast<float>(area.top + (area.bottom - area.top - icon) / 2),
+                    Gdiplus::RectF(static_cast<float>(area.left + pad),
+                                   static_cast<float>(area.top + (area.bottom - area.top - icon) / 2),
                                    static_cast<float>(icon), static_cast<float>(icon)),
                     color::kAccent);
     }
@@ -416,10 +426,11 @@ void PaintButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool
             return static_cast<int>(size.cx);
         }();
         const int left = area.left + (area.right - area.left - textWidth - icon - Scaled(view, 8)) / 2;
-        DrawPicture(g, view.picture,
-                    Gdiplus::RectF(static_cast<float>(left), static_cast<float>(area.top + (area.bottom - area.top - icon) / 2),
-                                   static_cast<float>(icon), static_cast<float>(icon)),
-                    ink);
+        DrawPicture(
+            g, view.picture,
+            Gdiplus::RectF(static_cast<float>(left), static_cast<float>(area.top + (area.bottom - area.top - icon) / 2),
+                           static_cast<float>(icon), static_cast<float>(icon)),
+            ink);
         text.left = left + icon + Scaled(view, 8);
         DrawText(dc, view.text, text, FontOf(view), ink, DT_SINGLELINE | DT_VCENTER);
     } else {
@@ -490,8 +501,8 @@ void PaintPanel(HDC dc, const View& view, const RECT& area) {
     } else if (view.look == L"dialog") {
         Gdiplus::Pen pen(Plus(color::kBorder), 1.0f);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeNone);
-        g.DrawRectangle(&pen, static_cast<INT>(area.left), static_cast<INT>(area.top), static_cast<INT>(area.right - area.left - 1),
-                        static_cast<INT>(area.bottom - area.top - 1));
+        g.DrawRectangle(&pen, static_cast<INT>(area.left), static_cast<INT>(area.top),
+                        static_cast<INT>(area.right - area.left - 1), static_cast<INT>(area.bottom - area.top - 1));
     } else if (view.look == L"rule") {
         RECT line{area.left, area.bottom - 1, area.right, area.bottom};
         FillRect(dc, line, color::kBorder);

@@ -16,18 +16,18 @@ using TeskHandle = void*;
 
 // Event codes delivered to a control's callback.
 namespace tesk_event {
-inline constexpr int kClick = 1000;                 // button or check button clicked
-inline constexpr int kPointerOnto = 0x40000007;     // pointer moved onto the control
-inline constexpr int kPointerPress = 0x40000002;    // left button pressed on the control
-inline constexpr int kPointerMove = 0x40000001;     // pointer moved over the control
-inline constexpr int kMenuChosen = 0x4000;          // menu item chosen (a = item)
-inline constexpr int kMenuChosenByKey = 0x4001;     // menu item chosen with the keyboard
-inline constexpr int kGeometryChanged = 17;         // the control's rectangle changed
-inline constexpr int kClose = 16;                   // close requested
-inline constexpr int kSelectionChanged = 2;         // list, combo or radio group selection changed
-inline constexpr int kTextChanged = 3;              // edit text changed
-inline constexpr int kNotify = 4;                   // WM_NOTIFY of a list or tree view (a = NMHDR*)
-inline constexpr int kScrolled = 5;                 // scroll bar moved (a = SB_ code, b = position)
+inline constexpr int kClick = 1000;               // button or check button clicked
+inline constexpr int kPointerOnto = 0x40000007;   // pointer moved onto the control
+inline constexpr int kPointerPress = 0x40000002;  // left button pressed on the control
+inline constexpr int kPointerMove = 0x40000001;   // pointer moved over the control
+inline constexpr int kMenuChosen = 0x4000;        // menu item chosen (a = item)
+inline constexpr int kMenuChosenByKey = 0x4001;   // menu item chosen with the keyboard
+inline constexpr int kGeometryChanged = 17;       // the control's rectangle changed
+inline constexpr int kClose = 16;                 // close requested
+inline constexpr int kSelectionChanged = 2;       // list, combo or radio group selection changed
+inline constexpr int kTextChanged = 3;            // edit text changed
+inline constexpr int kNotify = 4;                 // WM_NOTIFY of a list or tree view (a = NMHDR*)
+inline constexpr int kScrolled = 5;               // scroll bar moved (a = SB_ code, b = position)
 }  // namespace tesk_event
 
 // A control's callback: the control, the event code, two values of the event,
@@ -80,18 +80,18 @@ struct TeskEventMsg {
     WPARAM wParam;
     LPARAM lParam;
 };
-int Tesk0EventKind(const TeskEventMsg* event);        // non-zero: the engine takes it
+int Tesk0EventKind(const TeskEventMsg* event);  // non-zero: the engine takes it
 LRESULT Tesk0DispatchEvent(const TeskEventMsg* event);
 void Tesk0EndUseEvent(const TeskEventMsg* event);
 
 // Binding a layout to a window.
 struct tagSurParamW {
-    DWORD size;              // sizeof(tagSurParamW)
-    TeskHandle engine;       // the engine object
-    RECT rect;               // the window's rectangle
-    const wchar_t* layout;   // layout file, relative to the entered layout folder
-    int flag;                // 1
-    TeskHandle rootView;     // out: the layout's root view
+    DWORD size;             // sizeof(tagSurParamW)
+    TeskHandle engine;      // the engine object
+    RECT rect;              // the window's rectangle
+    const wchar_t* layout;  // layout file, relative to the entered layout folder
+    int flag;               // 1
+    TeskHandle rootView;    // out: the layout's root view
 };
 
 class CSurfaceManage {

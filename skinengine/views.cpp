@@ -1,7 +1,7 @@
 // Views as real Win32 child windows: building them from a layout, placing
 // them by their anchors, and turning the windows' notifications into events.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,9 @@ std::wstring ResolveText(const std::wstring& literal, int stringId) {
     return stringId ? config::LoadPackageString(stringId) : literal;
 }
 
-bool IsMenuPart(const View& view) { return view.kind == Kind::MenuItem || view.kind == Kind::Separator; }
+bool IsMenuPart(const View& view) {
+    return view.kind == Kind::MenuItem || view.kind == Kind::Separator;
+}
 
 bool IsPanelLike(const View& view) {
     return view.kind == Kind::Panel || view.kind == Kind::Layer || view.kind == Kind::Picture ||
@@ -36,7 +38,9 @@ bool IsFirstRadio(const View& view) {
     return false;
 }
 
-int Scale(double scale, LONG value) { return static_cast<int>(std::lround(value * scale)); }
+int Scale(double scale, LONG value) {
+    return static_cast<int>(std::lround(value * scale));
+}
 
 RECT Place(const View& view, SIZE parent, double scale) {
     if (view.fillsParent) return {0, 0, parent.cx, parent.cy};
@@ -132,8 +136,8 @@ void ShowMenu(View* menu) {
     RECT button{};
     GetWindowRect(menu->window, &button);
     const bool byKey = GetKeyState(VK_SPACE) < 0 || GetKeyState(VK_RETURN) < 0;
-    const UINT chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, button.left, button.bottom, 0,
-                                       menu->window, nullptr);
+    const UINT chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, button.left, button.bottom,
+                                       0, menu->window, nullptr);
     DestroyMenu(popup);
     if (chosen == 0 || chosen > menu->children.size()) return;
     View* item = menu->children[chosen - 1];
@@ -145,7 +149,8 @@ void SelectRadio(View* radio) {
     for (View* sibling : radio->parent->children) {
         if (sibling->kind != Kind::Radio) continue;
         sibling->checked = sibling == radio;
-        if (sibling->window) SendMessageW(sibling->window, BM_SETCHECK, sibling->checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (sibling->window)
+            SendMessageW(sibling->window, BM_SETCHECK, sibling->checked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
 }
 
@@ -170,7 +175,8 @@ void OnCommand(HWND control, int code) {
             if (code != BN_CLICKED) break;
             SelectRadio(view);
             Fire(view, tesk_event::kClick);
-            if (view->parent && view->parent->kind == Kind::RadioGroup) Fire(view->parent, tesk_event::kSelectionChanged);
+            if (view->parent && view->parent->kind == Kind::RadioGroup)
+                Fire(view->parent, tesk_event::kSelectionChanged);
             break;
         case Kind::Menu:
             if (code == BN_CLICKED) ShowMenu(view);
@@ -343,14 +349,16 @@ WindowKind KindOfWindow(const View& view) {
         case Kind::Combo:
             return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | tab};
         case Kind::Edit:
-            return {L"EDIT", WS_BORDER | tab | (view.readOnly ? ES_READONLY : 0) |
-                                 (view.multiline ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL : ES_AUTOHSCROLL)};
+            return {L"EDIT",
+                    WS_BORDER | tab | (view.readOnly ? ES_READONLY : 0) |
+                        (view.multiline ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL : ES_AUTOHSCROLL)};
         case Kind::List:
             return {L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | tab};
         case Kind::ListView:
             return {WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | tab};
         case Kind::Tree:
-            return {WC_TREEVIEWW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER | tab};
+            return {WC_TREEVIEWW,
+                    TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER | tab};
         case Kind::Progress:
             return {PROGRESS_CLASSW, PBS_SMOOTH};
         case Kind::VScroll:
@@ -442,8 +450,8 @@ void AttachToSurface(View* view, Surface* surface) {
 void CreateWindows(View* view, HWND parentWindow) {
     if (IsMenuPart(*view) || view->window) return;
     const WindowKind kind = KindOfWindow(*view);
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | kind.style | (view->visible ? WS_VISIBLE : 0) |
-                  (view->enabled ? 0 : WS_DISABLED);
+    DWORD style =
+        WS_CHILD | WS_CLIPSIBLINGS | kind.style | (view->visible ? WS_VISIBLE : 0) | (view->enabled ? 0 : WS_DISABLED);
     if (IsFirstRadio(*view)) style |= WS_GROUP;
     const DWORD extended = IsPanelLike(*view) ? WS_EX_CONTROLPARENT : 0;
     view->window = CreateWindowExW(extended, kind.className, view->text.c_str(), style, 0, 0, 0, 0, parentWindow,
@@ -451,7 +459,8 @@ void CreateWindows(View* view, HWND parentWindow) {
     if (!view->window) return;
     SetPropW(view->window, kViewProperty, view);
     SendMessageW(view->window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*view)), FALSE);
-    if (!IsPanelLike(*view)) SetWindowSubclass(view->window, ControlSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(view));
+    if (!IsPanelLike(*view))
+        SetWindowSubclass(view->window, ControlSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(view));
     if (view->kind == Kind::Check || view->kind == Kind::Radio) {
         SendMessageW(view->window, BM_SETCHECK, view->checked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
@@ -516,7 +525,9 @@ View* FindView(View* root, const std::wstring& name, bool deep) {
     return nullptr;
 }
 
-View* ViewOfWindow(HWND window) { return window ? static_cast<View*>(GetPropW(window, kViewProperty)) : nullptr; }
+View* ViewOfWindow(HWND window) {
+    return window ? static_cast<View*>(GetPropW(window, kViewProperty)) : nullptr;
+}
 
 void SetVisible(View* view, bool visible) {
     view->visible = visible;

@@ -2,7 +2,9 @@
 
 namespace ui {
 
-EventBindings::~EventBindings() { Clear(); }
+EventBindings::~EventBindings() {
+    Clear();
+}
 
 bool EventBindings::Bind(skin::Control control, int event, Handler handler) {
     if (!control) return false;

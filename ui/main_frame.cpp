@@ -23,14 +23,18 @@ RECT WorkAreaOf(HWND window) {
 
 }  // namespace
 
-MainFrame::MainFrame(MainFrameActions actions) : actions_(std::move(actions)) { SetMinimumSize({800, 600}); }
+MainFrame::MainFrame(MainFrameActions actions) : actions_(std::move(actions)) {
+    SetMinimumSize({800, 600});
+}
 
 MainFrame::~MainFrame() {
     // Pages go before the window so their views leave the page layer first.
     for (auto& page : pages_) page.reset();
 }
 
-std::wstring MainFrame::ClassName() const { return config::GetWindowClassName(); }
+std::wstring MainFrame::ClassName() const {
+    return config::GetWindowClassName();
+}
 
 DWORD MainFrame::Style() const {
     return WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -108,8 +112,7 @@ void MainFrame::BindMenu() {
     });
     onChosen(L"MenuItem46", [this] { PostMessageW(hwnd(), WM_CLOSE, 0, 0); });
     onChosen(L"mece_view_access", [this] { OpenAddress(config::GetInstallString(config::install::kViewAccessories)); });
-    onChosen(L"mece_visit_tarn_store",
-             [this] { OpenAddress(config::GetInstallString(config::install::kVisitStore)); });
+    onChosen(L"mece_visit_tarn_store", [this] { OpenAddress(config::GetInstallString(config::install::kVisitStore)); });
     onChosen(L"mece_1", [this] {
         if (actions_.startUpdateTool) actions_.startUpdateTool();
     });
@@ -177,7 +180,8 @@ void MainFrame::ShowPage(int pageNumber) {
         pageLayer_.Show(true);
         std::unique_ptr<Page>& slot = pages_[pageNumber];
         if (!slot) {
-            const PageFactory& factory = factories_[pageNumber] ? factories_[pageNumber] : PageFactory(&PlaceholderPage::Make);
+            const PageFactory& factory =
+                factories_[pageNumber] ? factories_[pageNumber] : PageFactory(&PlaceholderPage::Make);
             slot = factory(*this, pageNumber, pageLayer_);
         }
         if (slot) slot->Show();
@@ -270,8 +274,10 @@ bool MainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
             MONITORINFO monitor{sizeof(monitor)};
             if (GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor)) {
-                info->ptMaxPosition = {monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top};
-                info->ptMaxSize = {monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top};
+                info->ptMaxPosition = {monitor.rcWork.left - monitor.rcMonitor.left,
+                                       monitor.rcWork.top - monitor.rcMonitor.top};
+                info->ptMaxSize = {monitor.rcWork.right - monitor.rcWork.left,
+                                   monitor.rcWork.bottom - monitor.rcWork.top};
             }
             return true;
         }

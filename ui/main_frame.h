@@ -19,7 +19,7 @@ inline constexpr UINT kHelpCommand = 40001;
 // What the frame starts that other parts of the program provide. Empty
 // functions do nothing.
 struct MainFrameActions {
-    std::function<void(int mode)> setScanMode;           // before pages 1, 3 and 5
+    std::function<void(int mode)> setScanMode;                 // before pages 1, 3 and 5
     std::function<void(HWND owner, int mode)> openBackupList;  // 0 details, 1 restore
     std::function<void(HWND owner)> openOptions;
     std::function<void(HWND owner)> openAbout;

@@ -19,10 +19,10 @@ struct FlagRow {
 
 // The flag table in its order: a control is shown exactly when its bit is set.
 constexpr FlagRow kFlagTable[] = {
-    {0x1, L"butn_ok"},          {0x2, L"butn_yes"},         {0x4, L"butn_no"},      {0x8, L"butn_cancel"},
-    {0x10, L"cata_error"},      {0x20, L"cata_question"},   {0x40, L"cata_warning"}, {0x80, L"cata_information"},
-    {0x100, L"cata_x"},         {0x200, L"cata_?"},         {0x400, L"cata_!"},      {0x800, L"cata_i"},
-    {0x1000, L"view_title"},    {0x2000, L"cata_drag"},     {0x4000, L"butn_close"}, {0x8000, L"butn_viewreport"},
+    {0x1, L"butn_ok"},        {0x2, L"butn_yes"},       {0x4, L"butn_no"},       {0x8, L"butn_cancel"},
+    {0x10, L"cata_error"},    {0x20, L"cata_question"}, {0x40, L"cata_warning"}, {0x80, L"cata_information"},
+    {0x100, L"cata_x"},       {0x200, L"cata_?"},       {0x400, L"cata_!"},      {0x800, L"cata_i"},
+    {0x1000, L"view_title"},  {0x2000, L"cata_drag"},   {0x4000, L"butn_close"}, {0x8000, L"butn_viewreport"},
     {0x10000, L"showmechck"},
 };
 
@@ -129,8 +129,12 @@ int ShowMessageText(const std::wstring& text, uint32_t flags) {
     return dialog.Create() ? dialog.RunModal() : SkinDialog::kGoneOtherwise;
 }
 
-void ShowInformation(const std::wstring& text) { ShowMessageText(text, message_flags::kInformation); }
+void ShowInformation(const std::wstring& text) {
+    ShowMessageText(text, message_flags::kInformation);
+}
 
-void ShowInformationNumber(int textNumber) { ShowInformation(config::LoadPackageString(textNumber)); }
+void ShowInformationNumber(int textNumber) {
+    ShowInformation(config::LoadPackageString(textNumber));
+}
 
 }  // namespace ui

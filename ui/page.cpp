@@ -26,7 +26,9 @@ void SkinPage::Show() {
     Root().Show(true);
 }
 
-void SkinPage::Hide() { Root().Show(false); }
+void SkinPage::Hide() {
+    Root().Show(false);
+}
 
 std::unique_ptr<Page> PlaceholderPage::Make(MainFrame& frame, int, skin::Control layer) {
     auto page = std::make_unique<PlaceholderPage>(frame);

@@ -1,5 +1,6 @@
 #include "ui/skin_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui/skin/host.h"
@@ -13,11 +14,17 @@ constexpr wchar_t kGenericClass[] = L"LmrSkinWindow";
 
 SkinWindow::SkinWindow() = default;
 
-SkinWindow::~SkinWindow() { Destroy(); }
+SkinWindow::~SkinWindow() {
+    Destroy();
+}
 
-std::wstring SkinWindow::ClassName() const { return kGenericClass; }
+std::wstring SkinWindow::ClassName() const {
+    return kGenericClass;
+}
 
-DWORD SkinWindow::Style() const { return WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU; }
+DWORD SkinWindow::Style() const {
+    return WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU;
+}
 
 void SkinWindow::RegisterClass(const std::wstring& name) const {
     WNDCLASSEXW windowClass{};
@@ -60,7 +67,7 @@ bool SkinWindow::Create(const std::wstring& layoutFile, const RECT& rect, HWND o
         RECT client{};
         GetClientRect(window_, &client);
         root_.SetSize({client.right, client.bottom});
-        if (skin::Control resize = Find(L"resize")) resize.SetResizeCursor();
+        if (skin::Control resize = root_.Child(L"resize")) resize.SetResizeCursor();
     }
     host->LeaveLayoutFolder();
     if (!root_) {
@@ -68,11 +75,12 @@ bool SkinWindow::Create(const std::wstring& layoutFile, const RECT& rect, HWND o
         return false;
     }
     host->AddWindow(window_);
-    BindRole(L"drag", Role::Drag);
-    BindRole(L"resize", Role::Resize);
-    BindRole(L"butn_close", Role::Close);
-    BindRole(L"butn_minimize", Role::Minimize);
-    BindRole(L"butn_maximize", Role::Maximize);
+    // Every skinned window's frame buttons, where its layout has them.
+    BindRoleTo(root_.Child(L"drag"), Role::Drag);
+    BindRoleTo(root_.Child(L"resize"), Role::Resize);
+    BindRoleTo(root_.Child(L"butn_close"), Role::Close);
+    BindRoleTo(root_.Child(L"butn_minimize"), Role::Minimize);
+    BindRoleTo(root_.Child(L"butn_maximize"), Role::Maximize);
     return OnCreated();
 }
 
@@ -80,10 +88,21 @@ void SkinWindow::Destroy() {
     if (window_) DestroyWindow(window_);
 }
 
+skin::Control SkinWindow::Find(const std::wstring& name) const {
+    skin::Control control = root_.Child(name);
+    if (!control && root_ && std::find(missing_.begin(), missing_.end(), name) == missing_.end())
+        missing_.push_back(name);
+    return control;
+}
+
 bool SkinWindow::BindRole(const std::wstring& name, Role role) {
-    skin::Control control = Find(name);
+    return BindRoleTo(Find(name), role);
+}
+
+bool SkinWindow::BindRoleTo(skin::Control control, Role role) {
     if (role == Role::Drag) {
-        return bindings_.Bind(control, tesk_event::kPointerPress, [this](intptr_t, intptr_t) { return OnDragPress() ? 1 : 0; });
+        return bindings_.Bind(control, tesk_event::kPointerPress,
+                              [this](intptr_t, intptr_t) { return OnDragPress() ? 1 : 0; });
     }
     if (role == Role::Resize) {
         control.SetResizeCursor();
@@ -115,9 +134,13 @@ bool SkinWindow::OnDragPress() {
     return true;
 }
 
-bool SkinWindow::IsMaximized() const { return window_ && IsZoomed(window_); }
+bool SkinWindow::IsMaximized() const {
+    return window_ && IsZoomed(window_);
+}
 
-void SkinWindow::ToggleMaximize() { ShowWindow(window_, IsMaximized() ? SW_RESTORE : SW_MAXIMIZE); }
+void SkinWindow::ToggleMaximize() {
+    ShowWindow(window_, IsMaximized() ? SW_RESTORE : SW_MAXIMIZE);
+}
 
 void SkinWindow::OnRole(Role role) {
     switch (role) {

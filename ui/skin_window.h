@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "ui/event_bindings.h"
 #include "ui/skin/control.h"
@@ -14,9 +15,9 @@ namespace ui {
 enum class Role {
     Close = 0,
     Minimize = 1,
-    Maximize = 2,   // maximise or restore
-    Drag = 3,       // moves the window; a double press maximises or restores
-    Resize = 4,     // resize grip
+    Maximize = 2,     // maximise or restore
+    Drag = 3,         // moves the window; a double press maximises or restores
+    Resize = 4,       // resize grip
     Affirmative = 5,  // dialogs: ends with 0
     Negative = 6,     // dialogs: ends with 1
 };
@@ -36,8 +37,10 @@ public:
 
     [[nodiscard]] HWND hwnd() const { return window_; }
     [[nodiscard]] skin::Control Root() const { return root_; }
-    // A control of the layout by name (empty when missing).
-    [[nodiscard]] skin::Control Find(const std::wstring& name) const { return root_.Child(name); }
+    // A control of the layout by name (empty when missing; the name is noted).
+    [[nodiscard]] skin::Control Find(const std::wstring& name) const;
+    // Names looked up with Find that the layout does not have.
+    [[nodiscard]] const std::vector<std::wstring>& missingControls() const { return missing_; }
     EventBindings& bindings() { return bindings_; }
 
     bool BindRole(const std::wstring& name, Role role);
@@ -62,6 +65,7 @@ protected:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    bool BindRoleTo(skin::Control control, Role role);
     bool OnDragPress();
 
     HWND window_ = nullptr;
@@ -70,6 +74,7 @@ private:
     SIZE minimumSize_{600, 400};
     DWORD lastPressTime_ = 0;
     POINT lastPressPoint_{};
+    mutable std::vector<std::wstring> missing_;
 };
 
 }  // namespace ui

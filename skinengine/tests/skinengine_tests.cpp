@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <vector>
@@ -15,7 +14,8 @@ using namespace skinengine;
 namespace {
 
 std::string LayoutText(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<layout width=\"200\" height=\"100\">\n" + body + "\n</layout>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<layout width=\"200\" height=\"100\">\n" + body +
+           "\n</layout>\n";
 }
 
 intptr_t Inter(TeskHandle object, int interfaceId, int method, intptr_t a = 0, intptr_t b = 0) {
@@ -47,7 +47,8 @@ public:
         Tesk0InitImage();
         Tesk0InitInter();
         engine_ = Tesk0CreateObj(120);
-        window_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
+        window_ =
+            CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
         Inter(engine_, 26, 7, 0, reinterpret_cast<intptr_t>(folder.c_str()));
         tagSurParamW param{sizeof(param), engine_, {0, 0, size.cx, size.cy}, file.c_str(), 1, nullptr};
         TeskHandle surface = CSurfaceManage::GetSurfaceManage()->CreateSurfaceW(window_, &param);
@@ -111,10 +112,11 @@ TEST(LayoutFormat, FaultsNameTheFileAndLine) {
 
 TEST(LayoutFormat, ReadsTheTree) {
     std::wstring error;
-    auto layout = ParseLayout(LayoutText("<panel name=\"p\" x=\"10\" y=\"20\" width=\"30\" height=\"40\" anchor=\"right bottom\">\n"
-                                     "  <check name=\"c\" string=\"304\" checked=\"1\" look=\"tile\"/>\n"
-                                     "</panel>\n<menu name=\"m\"><item name=\"i\" text=\"Open\"/><separator/></menu>"),
-                              L"t.aui", &error);
+    auto layout = ParseLayout(
+        LayoutText("<panel name=\"p\" x=\"10\" y=\"20\" width=\"30\" height=\"40\" anchor=\"right bottom\">\n"
+                   "  <check name=\"c\" string=\"304\" checked=\"1\" look=\"tile\"/>\n"
+                   "</panel>\n<menu name=\"m\"><item name=\"i\" text=\"Open\"/><separator/></menu>"),
+        L"t.aui", &error);
     ASSERT_TRUE(layout) << error;
     const LayoutNode* panel = FindNode(layout->root, L"p");
     ASSERT_TRUE(panel);
@@ -131,21 +133,25 @@ TEST(LayoutFormat, ReadsTheTree) {
 }
 
 TEST(SkinEngine, ControlsAreWindowsFoundByNameWithStateAndEvents) {
-    config::SetConfiguration(config::ResolveConfiguration(testkit::ProgramFolder(),
-                                                          platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
     testkit::TempFolder folder;
-    testkit::WriteFileBytes(folder / L"form.aui",
-                            LayoutText("<panel name=\"box\" x=\"0\" y=\"0\" width=\"200\" height=\"100\" anchor=\"left top right bottom\">\n"
-                                   "  <button name=\"butn_go\" x=\"150\" y=\"70\" width=\"40\" height=\"20\" anchor=\"right bottom\" text=\"Go\"/>\n"
-                                   "  <edit name=\"edit_name\" x=\"10\" y=\"10\" width=\"100\" height=\"20\" anchor=\"left top right\"/>\n"
-                                   "  <check name=\"chck_a\" x=\"10\" y=\"40\" width=\"60\" height=\"20\" string=\"304\"/>\n"
-                                   "  <check name=\"chck_tile\" x=\"80\" y=\"40\" width=\"60\" height=\"20\" look=\"tile\"/>\n"
-                                   "  <radiogroup name=\"radg_kind\" x=\"10\" y=\"60\" width=\"100\" height=\"30\">\n"
-                                   "    <radio name=\"rado_full\" x=\"0\" y=\"0\" width=\"50\" height=\"20\" checked=\"1\"/>\n"
-                                   "    <radio name=\"rado_incr\" x=\"50\" y=\"0\" width=\"50\" height=\"20\"/>\n"
-                                   "  </radiogroup>\n"
-                                   "  <menu name=\"Menu1\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"><item name=\"MI03\" text=\"Web\"/></menu>\n"
-                                   "</panel>"));
+    testkit::WriteFileBytes(
+        folder / L"form.aui",
+        LayoutText(
+            "<panel name=\"box\" x=\"0\" y=\"0\" width=\"200\" height=\"100\" anchor=\"left top right bottom\">\n"
+            "  <button name=\"butn_go\" x=\"150\" y=\"70\" width=\"40\" height=\"20\" anchor=\"right bottom\" "
+            "text=\"Go\"/>\n"
+            "  <edit name=\"edit_name\" x=\"10\" y=\"10\" width=\"100\" height=\"20\" anchor=\"left top right\"/>\n"
+            "  <check name=\"chck_a\" x=\"10\" y=\"40\" width=\"60\" height=\"20\" string=\"304\"/>\n"
+            "  <check name=\"chck_tile\" x=\"80\" y=\"40\" width=\"60\" height=\"20\" look=\"tile\"/>\n"
+            "  <radiogroup name=\"radg_kind\" x=\"10\" y=\"60\" width=\"100\" height=\"30\">\n"
+            "    <radio name=\"rado_full\" x=\"0\" y=\"0\" width=\"50\" height=\"20\" checked=\"1\"/>\n"
+            "    <radio name=\"rado_incr\" x=\"50\" y=\"0\" width=\"50\" height=\"20\"/>\n"
+            "  </radiogroup>\n"
+            "  <menu name=\"Menu1\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"><item name=\"MI03\" "
+            "text=\"Web\"/></menu>\n"
+            "</panel>"));
     Surface surface(folder.path(), L"form.aui", {200, 100});
     ASSERT_TRUE(surface.root()) << CSurfaceManage::GetSurfaceManage()->LastError();
     TeskHandle go = surface[L"butn_go"];
@@ -196,7 +202,8 @@ TEST(SkinEngine, ControlsAreWindowsFoundByNameWithStateAndEvents) {
     EXPECT_EQ(Inter(go, 3, 11), 0);
 
     // Menu items are found through the menu and raise the menu event.
-    TeskHandle item = reinterpret_cast<TeskHandle>(Inter(surface[L"Menu1"], 43, 16, 1, reinterpret_cast<intptr_t>(L"MI03")));
+    TeskHandle item =
+        reinterpret_cast<TeskHandle>(Inter(surface[L"Menu1"], 43, 16, 1, reinterpret_cast<intptr_t>(L"MI03")));
     ASSERT_TRUE(item);
     Inter(item, 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
     Inter(item, 3, 91, tesk_event::kMenuChosen);
@@ -206,11 +213,12 @@ TEST(SkinEngine, ControlsAreWindowsFoundByNameWithStateAndEvents) {
 
 TEST(SkinEngine, AnchorsFollowTheWindowAndReportGeometryChanges) {
     testkit::TempFolder folder;
-    testkit::WriteFileBytes(folder / L"form.aui",
-                            LayoutText("<button name=\"fixed\" x=\"10\" y=\"10\" width=\"20\" height=\"20\"/>\n"
-                                   "<button name=\"corner\" x=\"170\" y=\"70\" width=\"20\" height=\"20\" anchor=\"right bottom\"/>\n"
-                                   "<panel name=\"wide\" x=\"10\" y=\"40\" width=\"180\" height=\"20\" anchor=\"left right\"/>\n"
-                                   "<panel name=\"middle\" x=\"90\" y=\"40\" width=\"20\" height=\"20\" anchor=\"center\"/>"));
+    testkit::WriteFileBytes(
+        folder / L"form.aui",
+        LayoutText("<button name=\"fixed\" x=\"10\" y=\"10\" width=\"20\" height=\"20\"/>\n"
+                   "<button name=\"corner\" x=\"170\" y=\"70\" width=\"20\" height=\"20\" anchor=\"right bottom\"/>\n"
+                   "<panel name=\"wide\" x=\"10\" y=\"40\" width=\"180\" height=\"20\" anchor=\"left right\"/>\n"
+                   "<panel name=\"middle\" x=\"90\" y=\"40\" width=\"20\" height=\"20\" anchor=\"center\"/>"));
     Surface surface(folder.path(), L"form.aui", {200, 100});
     ASSERT_TRUE(surface.root());
     SIZE natural{};
@@ -247,14 +255,16 @@ TEST(SkinEngine, PackagesAndFaultyLayouts) {
     EXPECT_NE(std::wstring(CSurfaceManage::GetSurfaceManage()->LastError()).find(L"broken.aui(3)"), std::wstring::npos);
 
     Inter(surface.engine(), 26, 7, 0, reinterpret_cast<intptr_t>(folder.path().c_str()));
-    TeskHandle strings = reinterpret_cast<TeskHandle>(Inter(surface.engine(), 26, 10, 0, reinterpret_cast<intptr_t>(L"strings.aui")));
+    TeskHandle strings =
+        reinterpret_cast<TeskHandle>(Inter(surface.engine(), 26, 10, 0, reinterpret_cast<intptr_t>(L"strings.aui")));
     ASSERT_TRUE(strings);
     EXPECT_STREQ(reinterpret_cast<const wchar_t*>(Inter(strings, 6, 2, 7)), L"Seven");
     EXPECT_EQ(Inter(strings, 6, 2, 8), 0);
     Tesk0Release(strings);
 
     // A page's root outlives its package and can be attached to a container.
-    TeskHandle package = reinterpret_cast<TeskHandle>(Inter(surface.engine(), 26, 10, 0, reinterpret_cast<intptr_t>(L"page.aui")));
+    TeskHandle package =
+        reinterpret_cast<TeskHandle>(Inter(surface.engine(), 26, 10, 0, reinterpret_cast<intptr_t>(L"page.aui")));
     ASSERT_TRUE(package);
     TeskHandle page = reinterpret_cast<TeskHandle>(Inter(package, 6, 16));
     Tesk0Release(package);

@@ -16,13 +16,27 @@ Control Control::MenuItem(const std::wstring& name) const {
     return Control(reinterpret_cast<TeskHandle>(Call(43, 16, 1, reinterpret_cast<intptr_t>(name.c_str()))));
 }
 
-void Control::Show(bool show) const { Call(3, 8, show ? 1 : 0); }
-bool Control::IsVisible() const { return Call(3, 9) != 0; }
-void Control::Enable(bool enable) const { Call(3, 10, enable ? 1 : 0); }
-bool Control::IsEnabled() const { return Call(3, 11) != 0; }
-void Control::SetChecked(bool checked) const { Call(19, 2, checked ? 1 : 0); }
-bool Control::IsChecked() const { return Call(19, 1) != 0; }
-void Control::Select() const { Call(20, 2, 1); }
+void Control::Show(bool show) const {
+    Call(3, 8, show ? 1 : 0);
+}
+bool Control::IsVisible() const {
+    return Call(3, 9) != 0;
+}
+void Control::Enable(bool enable) const {
+    Call(3, 10, enable ? 1 : 0);
+}
+bool Control::IsEnabled() const {
+    return Call(3, 11) != 0;
+}
+void Control::SetChecked(bool checked) const {
+    Call(19, 2, checked ? 1 : 0);
+}
+bool Control::IsChecked() const {
+    return Call(19, 1) != 0;
+}
+void Control::Select() const {
+    Call(20, 2, 1);
+}
 
 std::wstring Control::SelectedName() const {
     wchar_t name[260] = {};
@@ -37,9 +51,15 @@ std::wstring Control::Text() const {
     return text;
 }
 
-void Control::SetText(const std::wstring& text) const { Call(21, 27, 0, reinterpret_cast<intptr_t>(text.c_str())); }
-void Control::SetTooltip(const std::wstring& text) const { Call(3, 79, 0, reinterpret_cast<intptr_t>(text.c_str())); }
-void Control::SetResizeCursor() const { Call(3, 62, 8, reinterpret_cast<intptr_t>(L"SizeNWSE")); }
+void Control::SetText(const std::wstring& text) const {
+    Call(21, 27, 0, reinterpret_cast<intptr_t>(text.c_str()));
+}
+void Control::SetTooltip(const std::wstring& text) const {
+    Call(3, 79, 0, reinterpret_cast<intptr_t>(text.c_str()));
+}
+void Control::SetResizeCursor() const {
+    Call(3, 62, 8, reinterpret_cast<intptr_t>(L"SizeNWSE"));
+}
 
 RECT Control::Placement() const {
     RECT rect{};
@@ -47,7 +67,9 @@ RECT Control::Placement() const {
     return rect;
 }
 
-void Control::SetPlacement(const RECT& rect) const { Call(18, 2, 0, reinterpret_cast<intptr_t>(&rect)); }
+void Control::SetPlacement(const RECT& rect) const {
+    Call(18, 2, 0, reinterpret_cast<intptr_t>(&rect));
+}
 
 RECT Control::Bounds() const {
     RECT rect{};
@@ -61,9 +83,15 @@ SIZE Control::NaturalSize() const {
     return size;
 }
 
-void Control::SetSize(SIZE size) const { Call(1, 5, 0, reinterpret_cast<intptr_t>(&size)); }
-void Control::Relayout() const { Call(3, 2); }
-HWND Control::Window() const { return reinterpret_cast<HWND>(Call(3, 90)); }
+void Control::SetSize(SIZE size) const {
+    Call(1, 5, 0, reinterpret_cast<intptr_t>(&size));
+}
+void Control::Relayout() const {
+    Call(3, 2);
+}
+HWND Control::Window() const {
+    return reinterpret_cast<HWND>(Call(3, 90));
+}
 
 bool Control::IsCombo() const {
     wchar_t className[32] = {};
@@ -74,11 +102,21 @@ bool Control::IsCombo() const {
 int Control::AddItem(const std::wstring& text) const {
     return static_cast<int>(Call(IsCombo() ? 29 : 27, 50, 0, reinterpret_cast<intptr_t>(text.c_str())));
 }
-void Control::ClearItems() const { Call(IsCombo() ? 29 : 27, 6); }
-void Control::DeleteItem(int index) const { Call(27, 4, index); }
-int Control::ItemCount() const { return static_cast<int>(Call(27, 19)); }
-int Control::Selection() const { return handle_ ? static_cast<int>(Call(IsCombo() ? 29 : 27, 8)) : -1; }
-void Control::SelectItem(int index) const { Call(IsCombo() ? 29 : 27, 9, index); }
+void Control::ClearItems() const {
+    Call(IsCombo() ? 29 : 27, 6);
+}
+void Control::DeleteItem(int index) const {
+    Call(27, 4, index);
+}
+int Control::ItemCount() const {
+    return static_cast<int>(Call(27, 19));
+}
+int Control::Selection() const {
+    return handle_ ? static_cast<int>(Call(IsCombo() ? 29 : 27, 8)) : -1;
+}
+void Control::SelectItem(int index) const {
+    Call(IsCombo() ? 29 : 27, 9, index);
+}
 
 std::wstring Control::ItemText(int index) const {
     const intptr_t length = Call(27, 54, index, 0);
@@ -88,10 +126,18 @@ std::wstring Control::ItemText(int index) const {
     return text;
 }
 
-void Control::StartAnimation(int milliseconds) const { Call(39, 1, milliseconds); }
-void Control::StopAnimation() const { Call(39, 2); }
-void Control::AttachView(Control view) const { Call(4, 20, 0, reinterpret_cast<intptr_t>(view.handle())); }
-void Control::DetachView(Control view) const { Call(4, 21, 0, reinterpret_cast<intptr_t>(view.handle())); }
+void Control::StartAnimation(int milliseconds) const {
+    Call(39, 1, milliseconds);
+}
+void Control::StopAnimation() const {
+    Call(39, 2);
+}
+void Control::AttachView(Control view) const {
+    Call(4, 20, 0, reinterpret_cast<intptr_t>(view.handle()));
+}
+void Control::DetachView(Control view) const {
+    Call(4, 21, 0, reinterpret_cast<intptr_t>(view.handle()));
+}
 
 void Control::AttachCallback(TeskCallback callback, void* context) const {
     Call(3, 18, reinterpret_cast<intptr_t>(callback), reinterpret_cast<intptr_t>(context));
@@ -101,7 +147,9 @@ TeskCallback Control::Callback(void** context) const {
     return reinterpret_cast<TeskCallback>(Call(3, 19, 0, reinterpret_cast<intptr_t>(context)));
 }
 
-int Control::Raise(int event, intptr_t value) const { return static_cast<int>(Call(3, 91, event, value)); }
+int Control::Raise(int event, intptr_t value) const {
+    return static_cast<int>(Call(3, 91, event, value));
+}
 
 namespace engine {
 
@@ -109,10 +157,13 @@ void EnterLayoutFolder(TeskHandle engineObject, const std::wstring& folder) {
     Tesk0Inter(engineObject, 26, 7, 0, reinterpret_cast<intptr_t>(folder.c_str()));
 }
 
-void LeaveLayoutFolder(TeskHandle engineObject) { Tesk0Inter(engineObject, 26, 3, 0, 0); }
+void LeaveLayoutFolder(TeskHandle engineObject) {
+    Tesk0Inter(engineObject, 26, 3, 0, 0);
+}
 
 Reference LoadPackage(TeskHandle engineObject, const std::wstring& file) {
-    return Reference(reinterpret_cast<TeskHandle>(Tesk0Inter(engineObject, 26, 10, 0, reinterpret_cast<intptr_t>(file.c_str()))));
+    return Reference(
+        reinterpret_cast<TeskHandle>(Tesk0Inter(engineObject, 26, 10, 0, reinterpret_cast<intptr_t>(file.c_str()))));
 }
 
 Reference RootObject(TeskHandle package) {

@@ -31,7 +31,7 @@ public:
     [[nodiscard]] bool IsEnabled() const;
     void SetChecked(bool checked) const;
     [[nodiscard]] bool IsChecked() const;
-    void Select() const;  // a radio button
+    void Select() const;                              // a radio button
     [[nodiscard]] std::wstring SelectedName() const;  // a radio group
 
     [[nodiscard]] std::wstring Text() const;

@@ -14,7 +14,11 @@ Reference Host::LoadLayout(const std::wstring& file) {
     return root;
 }
 
-void SetHost(Host* host) { g_host = host; }
-Host* CurrentHost() { return g_host; }
+void SetHost(Host* host) {
+    g_host = host;
+}
+Host* CurrentHost() {
+    return g_host;
+}
 
 }  // namespace skin
