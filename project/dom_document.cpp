@@ -130,7 +130,9 @@ std::optional<std::wstring> DomDocument::XmlText() const {
 bool DomDocument::Load(const std::wstring& path) {
     const StringVariant source(path);
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    return SUCCEEDED(document_->load(source.get(), &loaded)) && loaded == VARIANT_TRUE;
+    // Element texts keep their leading and trailing blanks and line breaks.
+    return SUCCEEDED(document_->put_preserveWhiteSpace(VARIANT_TRUE)) &&
+           SUCCEEDED(document_->load(source.get(), &loaded)) && loaded == VARIANT_TRUE;
 }
 
 std::optional<std::vector<DomNode>> DomDocument::ElementsByTagName(const wchar_t* name) const {

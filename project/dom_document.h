@@ -2,8 +2,8 @@
 // The platform's XML DOM component (DOMDocument through COM), reduced to the
 // calls the project file needs. Every call reports failure by its result;
 // COM must be initialised on the calling thread.
-#include <windows.h>
 #include <msxml.h>
+#include <windows.h>
 #include <wrl/client.h>
 
 #include <optional>
@@ -33,7 +33,8 @@ public:
     // The whole document as XML text.
     [[nodiscard]] std::optional<std::wstring> XmlText() const;
 
-    // Loads a file synchronously; true only when the component reports success.
+    // Loads a file synchronously, white space kept; true only when the
+    // component reports success.
     [[nodiscard]] bool Load(const std::wstring& path);
     [[nodiscard]] std::optional<std::vector<DomNode>> ElementsByTagName(const wchar_t* name) const;
 

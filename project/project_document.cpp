@@ -24,7 +24,9 @@ std::wstring WithFileDeclaration(const std::wstring& xml) {
     return kDeclaration + (L"\r\n" + xml);
 }
 
-int ToInt(const std::wstring& text) { return static_cast<int>(wcstol(text.c_str(), nullptr, 10)); }
+int ToInt(const std::wstring& text) {
+    return static_cast<int>(wcstol(text.c_str(), nullptr, 10));
+}
 
 // The folder's own name: the last component without a trailing backslash
 // ("C:" for a drive root).
@@ -43,7 +45,9 @@ bool CanTestExistence(const std::wstring& path) {
     return !serverRoot;
 }
 
-bool StillThere(const std::wstring& path) { return !CanTestExistence(path) || platform::FolderExists(path); }
+bool StillThere(const std::wstring& path) {
+    return !CanTestExistence(path) || platform::FolderExists(path);
+}
 
 class DocumentBuilder {
 public:
@@ -152,8 +156,8 @@ bool ReadOption(const DomNode& node, ProjectRecord& record) {
     const std::optional<std::wstring> text = NodeText(node);
     if (!text) return false;
     const std::pair<const wchar_t*, int32_t*> numbers[] = {
-        {L"Compression", &record.compression}, {L"BackupType", &record.backupType},
-        {L"DestType", &record.destType},       {L"Verify", &record.verify},
+        {L"Compression", &record.compression},   {L"BackupType", &record.backupType},
+        {L"DestType", &record.destType},         {L"Verify", &record.verify},
         {L"BackupProject", &record.projectKind}, {L"FilterHiddenFile", &record.filterHiddenFiles},
     };
     for (const auto& [key, field] : numbers) {
@@ -206,8 +210,8 @@ bool ReadFolderChildren(const DomNode& element, const std::wstring& path, std::v
         }
         ContentFolder folder;
         folder.path = ContentPath(path, *name);
-        folder.state = ToInt(*state) == static_cast<int>(ContentState::Partial) ? ContentState::Partial
-                                                                                 : ContentState::Whole;
+        folder.state =
+            ToInt(*state) == static_cast<int>(ContentState::Partial) ? ContentState::Partial : ContentState::Whole;
         if (folder.state == ContentState::Partial &&
             !ReadFolderChildren(child, folder.path, folder.folders, &folder.files))
             return false;

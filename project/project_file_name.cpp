@@ -23,7 +23,9 @@ std::optional<std::wstring> UserDataSubfolder(const std::wstring& folderName) {
 
 }  // namespace
 
-std::wstring ProjectFolder() { return UserDataSubfolder(kProjectFolderName).value_or(std::wstring()); }
+std::wstring ProjectFolder() {
+    return UserDataSubfolder(kProjectFolderName).value_or(std::wstring());
+}
 
 std::optional<std::wstring> MakeProjectFilePathAt(const SYSTEMTIME& localTime, const std::wstring& folderName,
                                                   const std::wstring& extension) {

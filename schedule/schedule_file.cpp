@@ -15,7 +15,9 @@ constexpr char kRootName[] = "BackupSchedule";
 constexpr char kEntryName[] = "Schedule";
 constexpr char kEntryAttribute[] = "ScheduleNodeInfor";
 
-const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+const xmlChar* Xml(const char* text) {
+    return reinterpret_cast<const xmlChar*>(text);
+}
 
 // A new document holding only the root element.
 selection::xml::Document NewDocument() {
@@ -24,8 +26,7 @@ selection::xml::Document NewDocument() {
     xmlNode* root = xmlNewDocNode(document.get(), nullptr, Xml(kRootName), nullptr);
     if (!root) return nullptr;
     xmlDocSetRootElement(document.get(), root);
-    if (!xmlNewProp(root, Xml("Version"), Xml("1.0")) || !xmlNewProp(root, Xml("Name"), Xml(kRootName)))
-        return nullptr;
+    if (!xmlNewProp(root, Xml("Version"), Xml("1.0")) || !xmlNewProp(root, Xml("Name"), Xml(kRootName))) return nullptr;
     return document;
 }
 
@@ -50,7 +51,9 @@ std::wstring ScheduleFilePath() {
 
 ScheduleFile::ScheduleFile() : mutex_(kScheduleMutexName) {}
 
-ScheduleFile::~ScheduleFile() { Unlock(); }
+ScheduleFile::~ScheduleFile() {
+    Unlock();
+}
 
 bool ScheduleFile::Lock() {
     if (locked_) return true;

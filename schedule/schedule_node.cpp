@@ -21,7 +21,9 @@ void CopyTruncated(wchar_t (&buffer)[N], std::wstring_view text) {
     buffer[length] = L'\0';
 }
 
-int ToInt(std::wstring_view text) { return static_cast<int>(wcstol(std::wstring(text).c_str(), nullptr, 10)); }
+int ToInt(std::wstring_view text) {
+    return static_cast<int>(wcstol(std::wstring(text).c_str(), nullptr, 10));
+}
 
 // The eight fields of a SYSTEMTIME, in declaration order.
 using TimeFields = std::array<WORD, 8>;
@@ -52,7 +54,9 @@ std::vector<std::wstring_view> BracketedValues(std::wstring_view text) {
     return values;
 }
 
-uint64_t Ticks(const SYSTEMTIME& time) { return platform::ToTicks(platform::ToFileTime(time)); }
+uint64_t Ticks(const SYSTEMTIME& time) {
+    return platform::ToTicks(platform::ToFileTime(time));
+}
 
 SYSTEMTIME AddDays(const SYSTEMTIME& time, int days) {
     return platform::ToSystemTime(platform::FromTicks(Ticks(time) + static_cast<uint64_t>(days) * kTicksPerDay));
@@ -69,7 +73,9 @@ SYSTEMTIME Combine(const SYSTEMTIME& now, const SYSTEMTIME& start) {
 }
 
 // A combined time with its day of week recomputed from the date.
-SYSTEMTIME Normalized(const SYSTEMTIME& time) { return platform::ToSystemTime(platform::ToFileTime(time)); }
+SYSTEMTIME Normalized(const SYSTEMTIME& time) {
+    return platform::ToSystemTime(platform::ToFileTime(time));
+}
 
 SYSTEMTIME NextMonthly(const SYSTEMTIME& start, const SYSTEMTIME& now) {
     SYSTEMTIME result = Combine(now, start);

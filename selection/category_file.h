@@ -16,7 +16,7 @@ inline constexpr wchar_t kPredefinedPersonalFile[] = L"PredefinedCategoriesS.xml
 [[nodiscard]] std::wstring CategoryFileName(SetIndex index, std::wstring_view language);
 
 // The language suffix of category file names: the resource package's string
-// 304; empty while no package is loaded.
+// 304 (empty when the package has none).
 [[nodiscard]] std::wstring CategoryFileLanguage();
 
 // The set's file in the per-user data folder, copied from the predefined file

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <objbase.h>
 
 #include "app/config/configuration.h"
@@ -43,7 +42,7 @@ ProjectRecord SampleRecord() {
     ProjectRecord record;
     record.projectId = *platform::NewGuid();
     record.projectName = L"Jürgen 田中";
-    record.comment = L"first line\r\nsecond line";
+    record.comment = L"  first line\r\n  second line  ";
     record.backupType = kIncrementalBackup;
     record.destType = kDestinationFolderOnDisk;
     record.destPath = L"E:\\Backups\\Jürgen";
@@ -98,7 +97,10 @@ TEST(ProjectRecordTest, TrimProjectName) {
         const wchar_t* trimmed;
         bool accepted;
     } cases[] = {
-        {L"  Photos \t", L"Photos", true}, {L"My  set", L"My  set", true}, {L" \t\r\n ", L"", false}, {L"", L"", false},
+        {L"  Photos \t", L"Photos", true},
+        {L"My  set", L"My  set", true},
+        {L" \t\r\n ", L"", false},
+        {L"", L"", false},
     };
     for (const auto& c : cases) {
         ProjectRecord record;
@@ -125,8 +127,7 @@ TEST(DriveInfoTest, TextOfThirtyTwoEntriesAndShortOrBadTexts) {
     EXPECT_EQ(ParseDriveInfo(text.substr(0, 3 * 38 + 20)), firstThree);
     DriveEntries spoiled = entries;
     spoiled[2] = GUID{};
-    EXPECT_EQ(ParseDriveInfo(text.substr(0, 2 * 38) + std::wstring(38, L'x') + text.substr(3 * 38)),
-              spoiled);
+    EXPECT_EQ(ParseDriveInfo(text.substr(0, 2 * 38) + std::wstring(38, L'x') + text.substr(3 * 38)), spoiled);
 }
 
 TEST(CommentTest, LineBreaksInTheFile) {
@@ -161,7 +162,8 @@ TEST_F(ProjectTest, TreeProjectRoundTripAsUtf16) {
 }
 
 TEST_F(ProjectTest, EverySaveKeepsPrjIdAndMakesANewStopId) {
-    const ProjectRecord record = SampleRecord();
+    ProjectRecord record;
+    record.projectId = *platform::NewGuid();
     const std::wstring path = folder_ / L"again.xml";
     ProjectRecord first, second;
     ASSERT_TRUE(ProjectDocumentWriter(kQuickCategoryProject).WriteCategory(path, record, L"C:\\copy.xml"));
@@ -170,6 +172,9 @@ TEST_F(ProjectTest, EverySaveKeepsPrjIdAndMakesANewStopId) {
     ASSERT_TRUE(ProjectDocumentReader::Read(path, second));
     EXPECT_EQ(first.projectIdText, second.projectIdText);
     EXPECT_NE(first.stopIdText, second.stopIdText);
+    std::wstring allZero;
+    for (int i = 0; i < 32; ++i) allZero += kZeroGuidText;
+    EXPECT_NE(FileText(path).find(L"<DriveInfo>" + allZero + L"</DriveInfo>"), std::wstring::npos);
 }
 
 TEST_F(ProjectTest, CategoryProjectWritesItsKindAndCategoryCopy) {
@@ -225,7 +230,8 @@ TEST_F(ProjectTest, ReadFailsOnMissingOrMalformedFile) {
 TEST_F(ProjectTest, ContentTreeRoundTripLeavesOutVanishedFolders) {
     testkit::WriteTree(folder_.path(), {{L"src\\whole\\", ""}, {L"src\\part\\deep\\", ""}, {L"src\\a.txt", "a"}});
     const std::wstring src = folder_ / L"src";
-    const ContentFolder part{src + L"\\part", ContentState::Partial, {{src + L"\\part\\deep", ContentState::Whole}}, {}};
+    const ContentFolder part{
+        src + L"\\part", ContentState::Partial, {{src + L"\\part\\deep", ContentState::Whole}}, {}};
     const ContentFolder whole{src + L"\\whole", ContentState::Whole};
     const ContentFolder gone{src + L"\\gone", ContentState::Partial, {{src + L"\\gone\\x", ContentState::Whole}}, {}};
     // Given in mixed order: the file holds wholly selected folders, files,
@@ -237,11 +243,12 @@ TEST_F(ProjectTest, ContentTreeRoundTripLeavesOutVanishedFolders) {
     const std::optional<ContentTree> read = ProjectDocumentReader::ReadContent(path);
     ASSERT_TRUE(read);
     // A top-level folder that is not a drive root reads back by its own name.
-    const ContentTree expected{{L"src",
-                                ContentState::Partial,
-                                {{L"src\\whole", ContentState::Whole},
-                                 {L"src\\part", ContentState::Partial, {{L"src\\part\\deep", ContentState::Whole}}, {}}},
-                                {L"a.txt", L"b 田.txt"}}};
+    const ContentTree expected{
+        {L"src",
+         ContentState::Partial,
+         {{L"src\\whole", ContentState::Whole},
+          {L"src\\part", ContentState::Partial, {{L"src\\part\\deep", ContentState::Whole}}, {}}},
+         {L"a.txt", L"b 田.txt"}}};
     EXPECT_EQ(*read, expected);
     const std::wstring text = FileText(path);
     EXPECT_LT(text.find(L"Name=\"whole\""), text.find(L"Name=\"a.txt\""));

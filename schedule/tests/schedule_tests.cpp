@@ -1,21 +1,20 @@
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <cstring>
 #include <thread>
-
-#include <objbase.h>
 
 #include "app/config/configuration.h"
 #include "platform/guid.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "project/project_file_name.h"
 #include "schedule/schedule_entry.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_notification.h"
 #include "schedule/scheduled_project.h"
-#include "project/project_file_name.h"
 #include "tests/support/testkit.h"
 
 using namespace schedule;
@@ -87,8 +86,9 @@ TEST(ScheduleText, FormatAndParseWith22Or21Values) {
     ASSERT_TRUE(platform::CopyToFixed(node.projectFile, kProjectFileCapacity, L"C:\\Users\\田中\\p.xml"));
     ASSERT_TRUE(platform::CopyToFixed(node.nodeId, kNodeIdCapacity, L"{ABC}"));
     const std::wstring text = FormatScheduleNode(node);
-    EXPECT_EQ(text,
-              L"<3><2026><5><0><31><23><59><58><0><2026><4><0><30><23><59><1><0><4><C:\\Users\\田中\\p.xml><0><{ABC}><7>");
+    EXPECT_EQ(
+        text,
+        L"<3><2026><5><0><31><23><59><58><0><2026><4><0><30><23><59><1><0><4><C:\\Users\\田中\\p.xml><0><{ABC}><7>");
     const ScheduleNode back = ParseScheduleNode(text);
     EXPECT_EQ(std::memcmp(&back, &node, sizeof node), 0);
 
@@ -106,7 +106,7 @@ TEST(ScheduleText, FormatAndParseWith22Or21Values) {
 TEST(ScheduleTime, DaysInMonth) {
     const struct {
         int year, month, days;
-    } cases[] = {{2026, 1, 31}, {2026, 4, 30}, {2026, 2, 28}, {2024, 2, 29}, {1900, 2, 28},
+    } cases[] = {{2026, 1, 31}, {2026, 4, 30},  {2026, 2, 28}, {2024, 2, 29}, {1900, 2, 28},
                  {2000, 2, 29}, {2026, 12, 31}, {2026, 0, 0},  {2026, 13, 0}};
     for (const auto& c : cases) EXPECT_EQ(DaysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
 }
@@ -119,19 +119,31 @@ TEST(ScheduleTime, NextRun) {
         SYSTEMTIME now;
         SYSTEMTIME next;
     } cases[] = {
-        {"daily, already past today", Node(kDaily, Time(2000, 1, 1, 5, 0)), Time(2026, 3, 9, 6, 0), Time(2026, 3, 10, 5, 0)},
-        {"daily, still ahead today", Node(kDaily, Time(2000, 1, 1, 5, 0)), Time(2026, 3, 9, 4, 59), Time(2026, 3, 9, 5, 0)},
+        {"daily, already past today", Node(kDaily, Time(2000, 1, 1, 5, 0)), Time(2026, 3, 9, 6, 0),
+         Time(2026, 3, 10, 5, 0)},
+        {"daily, still ahead today", Node(kDaily, Time(2000, 1, 1, 5, 0)), Time(2026, 3, 9, 4, 59),
+         Time(2026, 3, 9, 5, 0)},
         {"daily, exactly now", Node(kDaily, Time(2000, 1, 1, 5, 0)), Time(2026, 3, 9, 5, 0), Time(2026, 3, 9, 5, 0)},
-        {"daily, over the year's end", Node(kDaily, Time(2000, 1, 1, 1, 0)), Time(2026, 12, 31, 8, 0), Time(2027, 1, 1, 1, 0)},
-        {"weekly Monday, past today", Node(kWeekly, Time(2000, 1, 1, 9, 0), 1), Time(2026, 3, 9, 10, 0), Time(2026, 3, 16, 9, 0)},
-        {"weekly Monday, ahead today", Node(kWeekly, Time(2000, 1, 1, 11, 0), 1), Time(2026, 3, 9, 10, 0), Time(2026, 3, 9, 11, 0)},
-        {"weekly Sunday from Monday", Node(kWeekly, Time(2000, 1, 1, 9, 0), 0), Time(2026, 3, 9, 10, 0), Time(2026, 3, 15, 9, 0)},
-        {"monthly 31 in April", Node(kMonthly, Time(2000, 1, 31, 5, 0)), Time(2026, 4, 10, 8, 0), Time(2026, 4, 30, 5, 0)},
-        {"monthly 31 after 30 April", Node(kMonthly, Time(2000, 1, 31, 5, 0)), Time(2026, 4, 30, 6, 0), Time(2026, 5, 31, 5, 0)},
-        {"monthly 29, February 2026", Node(kMonthly, Time(2000, 1, 29, 5, 0)), Time(2026, 2, 1, 8, 0), Time(2026, 2, 28, 5, 0)},
-        {"monthly 29, February 2024", Node(kMonthly, Time(2000, 1, 29, 5, 0)), Time(2024, 2, 1, 8, 0), Time(2024, 2, 29, 5, 0)},
-        {"monthly, after December", Node(kMonthly, Time(2000, 1, 5, 5, 0)), Time(2026, 12, 6, 8, 0), Time(2027, 1, 5, 5, 0)},
-        {"once in the past is kept", Node(kOnce, Time(2020, 6, 1, 12, 30)), Time(2026, 3, 9, 10, 0), Time(2020, 6, 1, 12, 30)},
+        {"daily, over the year's end", Node(kDaily, Time(2000, 1, 1, 1, 0)), Time(2026, 12, 31, 8, 0),
+         Time(2027, 1, 1, 1, 0)},
+        {"weekly Monday, past today", Node(kWeekly, Time(2000, 1, 1, 9, 0), 1), Time(2026, 3, 9, 10, 0),
+         Time(2026, 3, 16, 9, 0)},
+        {"weekly Monday, ahead today", Node(kWeekly, Time(2000, 1, 1, 11, 0), 1), Time(2026, 3, 9, 10, 0),
+         Time(2026, 3, 9, 11, 0)},
+        {"weekly Sunday from Monday", Node(kWeekly, Time(2000, 1, 1, 9, 0), 0), Time(2026, 3, 9, 10, 0),
+         Time(2026, 3, 15, 9, 0)},
+        {"monthly 31 in April", Node(kMonthly, Time(2000, 1, 31, 5, 0)), Time(2026, 4, 10, 8, 0),
+         Time(2026, 4, 30, 5, 0)},
+        {"monthly 31 after 30 April", Node(kMonthly, Time(2000, 1, 31, 5, 0)), Time(2026, 4, 30, 6, 0),
+         Time(2026, 5, 31, 5, 0)},
+        {"monthly 29, February 2026", Node(kMonthly, Time(2000, 1, 29, 5, 0)), Time(2026, 2, 1, 8, 0),
+         Time(2026, 2, 28, 5, 0)},
+        {"monthly 29, February 2024", Node(kMonthly, Time(2000, 1, 29, 5, 0)), Time(2024, 2, 1, 8, 0),
+         Time(2024, 2, 29, 5, 0)},
+        {"monthly, after December", Node(kMonthly, Time(2000, 1, 5, 5, 0)), Time(2026, 12, 6, 8, 0),
+         Time(2027, 1, 5, 5, 0)},
+        {"once in the past is kept", Node(kOnce, Time(2020, 6, 1, 12, 30)), Time(2026, 3, 9, 10, 0),
+         Time(2020, 6, 1, 12, 30)},
     };
     for (const auto& c : cases) {
         const SYSTEMTIME next = NextRun(c.node, c.now);
@@ -154,8 +166,11 @@ TEST(ScheduleNotification, MonitorProgramByName) {
     const struct {
         const wchar_t* path;
         bool monitor;
-    } cases[] = {{L"C:\\P\\uSTMonitor.exe", true}, {L"C:\\P\\USTMONITOR.EXE", true}, {L"C:\\P\\D_uSTMonitor.exe", true},
-                 {L"C:\\P\\LmrBackup.exe", false}, {L"C:\\P\\uSTMonitor.dll", false}};
+    } cases[] = {{L"C:\\P\\uSTMonitor.exe", true},
+                 {L"C:\\P\\USTMONITOR.EXE", true},
+                 {L"C:\\P\\D_uSTMonitor.exe", true},
+                 {L"C:\\P\\LmrBackup.exe", false},
+                 {L"C:\\P\\uSTMonitor.dll", false}};
     for (const auto& c : cases) EXPECT_EQ(IsMonitorProgram(c.path, L"uSTMonitor.exe"), c.monitor) << c.path;
 }
 
@@ -175,7 +190,8 @@ TEST_F(ScheduleFileTest, MissingFileLoadsEmptyAndSavesAsUtf16) {
     EXPECT_NE(text.find(L"encoding=\"UTF-16\""), std::wstring::npos);
     EXPECT_NE(text.find(L"<BackupSchedule Version=\"1.0\" Name=\"BackupSchedule\">"), std::wstring::npos);
     std::wstring escaped;
-    for (const wchar_t c : FormatScheduleNode(entry)) escaped += c == L'<' ? L"&lt;" : c == L'>' ? L"&gt;" : std::wstring(1, c);
+    for (const wchar_t c : FormatScheduleNode(entry))
+        escaped += c == L'<' ? L"&lt;" : c == L'>' ? L"&gt;" : std::wstring(1, c);
     EXPECT_NE(text.find(L"ScheduleNodeInfor=\"" + escaped + L"\""), std::wstring::npos)
         << "the project path with non-ASCII characters is kept: " << platform::ToUtf8(text);
 
