@@ -1,7 +1,9 @@
 // The engine's lifetime, objects, packages, surfaces, plug-in modules and the
 // numbered call Tesk0Inter.
-#include <commctrl.h>
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include <map>
 #include <string>

@@ -1,7 +1,9 @@
 // Views as real Win32 child windows: building them from a layout, placing
 // them by their anchors, and turning the windows' notifications into events.
-#include <commctrl.h>
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include <algorithm>
 #include <cmath>
