@@ -175,7 +175,8 @@ FolderListing ListFolder(const std::wstring& folder, bool filterHiddenFiles, DWO
     const std::wstring base = platform::WithTrailingBackslash(folder);
     if (filterHiddenFiles && platform::WithoutTrailingBackslash(folder).size() > 3) {
         if (folderAttributes == INVALID_FILE_ATTRIBUTES)
-            folderAttributes = GetFileAttributesW(platform::ExtendedLengthPath(folder).c_str());
+            folderAttributes =
+                GetFileAttributesW(platform::ExtendedLengthPath(platform::WithoutTrailingBackslash(folder)).c_str());
         if (IsHiddenSystem(folderAttributes)) return listing;
     }
     WIN32_FIND_DATAW data;

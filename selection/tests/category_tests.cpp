@@ -95,6 +95,14 @@ TEST(CategoryModel, IndexKeyStringRowsAndSelectableTest) {
     set.categories[2].category.selected = 0;
     EXPECT_FALSE(HasSelectableFileType(set)) << "only the raw type is left, and it is not ticked";
     EXPECT_TRUE(ExtensionKeyString(SelectedExtensions(set)).text() == L":");
+
+    // A long selection is never cut short.
+    std::vector<std::wstring> many;
+    for (int i = 0; i < 2000; ++i) many.push_back(L"X" + std::to_wstring(i));
+    const ExtensionKeyString key(many);
+    EXPECT_GT(key.text().size(), 4095u);
+    EXPECT_TRUE(key.Contains(L"X1999"));
+    EXPECT_FALSE(key.Contains(L"X2000"));
 }
 
 TEST(CategoryFile, RoundTripKeepsNamesOptionsAndDisks) {
