@@ -93,8 +93,7 @@ std::vector<size_t> ContentTree::Find(std::wstring_view text) const {
 
 std::wstring ContentTree::PathOf(size_t node) const {
     std::wstring path = nodes_[node].name;
-    for (size_t up = nodes_[node].parent; up != kNoNode; up = nodes_[up].parent)
-        path = nodes_[up].name + L"\\" + path;
+    for (size_t up = nodes_[node].parent; up != kNoNode; up = nodes_[up].parent) path = nodes_[up].name + L"\\" + path;
     return path.size() == 2 ? path + L"\\" : path;
 }
 
