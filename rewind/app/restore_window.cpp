@@ -662,7 +662,8 @@ void RestoreWindow::OnRestore() {
     options_ = *options;
     chosen_ = {};
     chosen_.setFolder = contents_.setFolder;
-    chosen_.refused = contents_.refused;
+    for (const RefusedEntry& entry : contents_.refused)
+        if (tree_.IsTickedAround(entry.originalPath)) chosen_.refused.push_back(entry);
     for (const size_t file : ticked) chosen_.files.push_back(contents_.files[file]);
 
     progress_ = std::make_unique<RestoreProgress>();

@@ -161,6 +161,14 @@ TEST(ContentTree, TicksFollowFoldersAndTotalsAddUp) {
     EXPECT_TRUE(tree.Node(data).checked);  // every child ticked again
     EXPECT_TRUE(tree.Node(c).checked);
 
+    // Entries left out of the tree follow the ticks of the folders around them.
+    EXPECT_TRUE(tree.IsTickedAround(L"C:\\Data\\Photos\\CON"));
+    tree.SetChecked(tree.NodeOfFile(2), false);
+    EXPECT_FALSE(tree.IsTickedAround(L"C:\\Data\\Photos\\CON"));
+    EXPECT_FALSE(tree.IsTickedAround(L"C:\\Data\\CON"));  // Data is no longer wholly ticked
+    EXPECT_TRUE(tree.IsTickedAround(L"D:\\trail."));
+    EXPECT_FALSE(tree.IsTickedAround(L"Q:\\elsewhere"));
+
     const std::vector<size_t> found = tree.Find(L"A.T");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(tree.Node(found[0]).file, 3u);
