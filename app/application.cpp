@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <ole2.h>
+#include <shlobj.h>
 
 #include <algorithm>
 
@@ -9,6 +10,9 @@
 #include "app/config/package_strings.h"
 #include "engine/catalogue/catalogue.h"
 #include "platform/handle.h"
+#include "platform/special_folders.h"
+#include "selection/category_file.h"
+#include "settings/settings_store.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "skinengine/tesk.h"
@@ -116,6 +120,10 @@ void Application::UnloadPlugins() {
 
 ui::MainFrameActions Application::FrameActions() {
     ui::MainFrameActions actions;
+    actions.setScanMode = [this](int mode) {
+        data_.scanJob->SetMode(mode);
+        data_.scanJob->Reset();
+    };
     actions.newestBackupTime = []() -> std::optional<int64_t> {
         std::optional<int64_t> newest;
         for (const engine::BackupSetRecord& record : engine::ListLocalCatalogues()) {
@@ -126,6 +134,18 @@ ui::MainFrameActions Application::FrameActions() {
     return actions;
 }
 
+// A file that cannot be read leaves its part empty; the pages report it when
+// they need it.
+void Application::LoadApplicationData() {
+    data_.scanFolders = selection::BuildScanFolders();
+    data_.scanJob = std::make_unique<selection::ScanJob>(
+        selection::ScanSources{&data_.quickSet, &data_.personalSet, &data_.filters, &data_.scanFolders});
+    data_.documentsFolder = platform::SpecialFolder(CSIDL_PERSONAL, true).value_or(std::wstring());
+    (void)selection::LoadCategorySet(data_.quickSet, selection::SetIndex::Quick);
+    (void)selection::LoadCategorySet(data_.personalSet, selection::SetIndex::Personal);
+    (void)selection::LoadFilterSet(data_.filters);
+}
+
 bool Application::InitInstance() {
     if (!LoadPlugins()) return false;
     Tesk0ConfigEngine(0, 1);
@@ -134,11 +154,14 @@ bool Application::InitInstance() {
     resourcePackage_ = skin::engine::LoadPackage(engineObject_, bare);
     LeaveLayoutFolder();
     config::SetWindowTitleSource([] { return config::LoadPackageString(312); });
+    LoadApplicationData();
 
     InitCommonControls();
     INITCOMMONCONTROLSEX controls{sizeof(controls), 0x3FFF};
     InitCommonControlsEx(&controls);
 
+    // The frame starts from the backup settings of both sets.
+    settings::SettingsStore().LoadInto(data_.quickSet, data_.personalSet);
     mainFrame_ = std::make_unique<ui::MainFrame>(FrameActions());
     if (!mainFrame_->CreateAndShow(params_.showCommand)) mainFrame_.reset();
     return true;

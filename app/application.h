@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "selection/category.h"
+#include "selection/filters.h"
+#include "selection/scanner.h"
 #include "ui/main_frame.h"
 #include "ui/skin/host.h"
 
@@ -27,6 +30,17 @@ struct StartupParams {
 // the order found. The folder becomes the current directory and, during the
 // scan, the process's PATH, so that the plug-ins' own DLLs are found there.
 [[nodiscard]] std::vector<TeskHandle> LoadPluginFolder(const std::wstring& folder);
+
+// What the pages share: both category sets, the filters, the folders a scan
+// leaves out, the scan job that reads them, and the user's documents folder.
+struct ApplicationData {
+    selection::CategorySet quickSet;
+    selection::CategorySet personalSet;
+    selection::FilterSet filters;
+    selection::ScanFolders scanFolders;
+    std::unique_ptr<selection::ScanJob> scanJob;
+    std::wstring documentsFolder;
+};
 
 class Application : public skin::Host {
 public:
@@ -54,10 +68,12 @@ public:
     [[nodiscard]] ui::MainFrame* mainFrame() const { return mainFrame_.get(); }
     [[nodiscard]] const std::vector<TeskHandle>& plugins() const { return plugins_; }
     [[nodiscard]] TeskHandle resourcePackage() const { return resourcePackage_.get(); }
+    [[nodiscard]] ApplicationData& data() { return data_; }
 
 private:
     [[nodiscard]] std::wstring UiFolder() const;
     ui::MainFrameActions FrameActions();
+    void LoadApplicationData();
 
     StartupParams params_;
     DWORD threadId_ = 0;
@@ -67,6 +83,7 @@ private:
     TeskHandle engineObject_ = nullptr;
     skin::Reference resourcePackage_;
     std::vector<TeskHandle> plugins_;
+    ApplicationData data_;
     std::unique_ptr<ui::MainFrame> mainFrame_;
     HWND mainWindow_ = nullptr;
     CRITICAL_SECTION windowListGuard_;

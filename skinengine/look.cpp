@@ -320,7 +320,7 @@ void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool p
     FillRect(dc, area, BackgroundOf(view.parent));
     RoundedBox(g, area, static_cast<float>(Scaled(view, 8)), lit ? color::kAccentLight : color::kCard,
                lit ? color::kAccent : color::kBorder, lit ? 1.5f : 1.0f);
-    const int pad = Scaled(view, 16), icon = Scaled(view, 48);
+    const int pad = Scaled(view, 16), icon = Scaled(view, 44), gap = Scaled(view, 12);
     const int top = area.top + (area.bottom - area.top - icon) / 2;
     if (!view.picture.empty()) {
         DrawPicture(g, view.picture,
@@ -328,7 +328,7 @@ void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool p
                                    static_cast<float>(icon), static_cast<float>(icon)),
                     color::kAccent);
     }
-    RECT text{area.left + pad * 2 + icon, area.top + pad, area.right - pad, area.bottom - pad};
+    RECT text{area.left + pad + icon + gap, area.top + pad, area.right - pad, area.bottom - pad};
     RECT measure = text;
     HFONT heading = MakeFont(Scaled(view, 15), FW_SEMIBOLD), body = MakeFont(Scaled(view, 13), FW_NORMAL);
     // Centre the two blocks of text vertically as one.
@@ -339,11 +339,11 @@ void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool p
     RECT d = measure;
     ::DrawTextW(dc, view.detail.c_str(), -1, &d, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
-    const int gap = view.detail.empty() ? 0 : Scaled(view, 4);
-    const int total = (h.bottom - h.top) + gap + (view.detail.empty() ? 0 : d.bottom - d.top);
+    const int lineGap = view.detail.empty() ? 0 : Scaled(view, 4);
+    const int total = (h.bottom - h.top) + lineGap + (view.detail.empty() ? 0 : d.bottom - d.top);
     text.top = area.top + (area.bottom - area.top - total) / 2;
     DrawText(dc, view.text, text, heading, view.enabled ? color::kText : color::kDisabled, DT_WORDBREAK);
-    text.top += (h.bottom - h.top) + gap;
+    text.top += (h.bottom - h.top) + lineGap;
     DrawText(dc, view.detail, text, body, view.enabled ? color::kSubtle : color::kDisabled, DT_WORDBREAK);
 }
 

@@ -82,6 +82,14 @@ bool MessageDialog::OnCreated() {
     SetWindowTextW(hwnd(), title_.c_str());
     Find(L"view_text").SetText(text_);
     Root().Relayout();
+    // The keyboard starts on the first shown answer, so Enter or Space gives it.
+    for (const wchar_t* name : {L"butn_ok", L"butn_yes", L"butn_no", L"butn_cancel", L"butn_close"}) {
+        skin::Control button = Find(name);
+        if (button.IsVisible()) {
+            SetInitialFocus(button.Window());
+            break;
+        }
+    }
     return true;
 }
 

@@ -45,6 +45,7 @@ int SkinDialog::RunModal() {
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
+    if (initialFocus_ && IsWindow(initialFocus_)) SetFocus(initialFocus_);
     skin::Host* host = skin::CurrentHost();
     HACCEL accelerators = host ? host->Accelerators() : nullptr;
     MSG message{};

@@ -24,6 +24,8 @@ public:
     [[nodiscard]] int result() const { return result_; }
 
 protected:
+    // The control that has the keyboard when the dialog shows.
+    void SetInitialFocus(HWND control) { initialFocus_ = control; }
     bool OnCreated() override;
     void OnRole(Role role) override;
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -31,6 +33,7 @@ protected:
 private:
     int result_ = kGoneOtherwise;
     bool ended_ = false;
+    HWND initialFocus_ = nullptr;
 };
 
 // The second generic dialog: "butn_ok", "butn_cancel", "cata_drag" bound,

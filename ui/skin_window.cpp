@@ -29,7 +29,7 @@ DWORD SkinWindow::Style() const {
 void SkinWindow::RegisterClass(const std::wstring& name) const {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
-    windowClass.style = CS_DBLCLKS;
+    windowClass.style = CS_DBLCLKS | CS_DROPSHADOW;
     windowClass.lpfnWndProc = &SkinWindow::WindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
