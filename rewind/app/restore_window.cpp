@@ -203,6 +203,7 @@ LRESULT RestoreWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                     EnableWindow(Control(IdStop), FALSE);
                     break;
                 case IdClose:
+                case IDCANCEL:  // Escape
                     OnClose();
                     break;
             }
