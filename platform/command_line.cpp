@@ -42,6 +42,15 @@ std::vector<CommandSwitch> ParseSwitches(std::wstring_view commandLine) {
     return switches;
 }
 
+std::vector<std::wstring> ParseFlags(std::wstring_view commandLine) {
+    std::vector<std::wstring> flags;
+    for (const std::wstring& token : Tokens(commandLine)) {
+        if (token.size() < 2 || (token[0] != L'/' && token[0] != L'-')) continue;
+        if (token.find(L':') == std::wstring::npos) flags.push_back(Unquote(token.substr(1)));
+    }
+    return flags;
+}
+
 std::optional<std::wstring> FindSwitch(std::wstring_view commandLine, std::wstring_view name) {
     for (CommandSwitch& entry : ParseSwitches(commandLine))
         if (EqualsNoCase(entry.name, name)) return std::move(entry.value);

@@ -16,6 +16,8 @@ struct CommandSwitch {
 };
 
 [[nodiscard]] std::vector<CommandSwitch> ParseSwitches(std::wstring_view commandLine);
+// The names of the flag tokens: "/" or "-" and a name without ":" ("/All").
+[[nodiscard]] std::vector<std::wstring> ParseFlags(std::wstring_view commandLine);
 // The value of the first switch called `name`; nullopt when absent.
 [[nodiscard]] std::optional<std::wstring> FindSwitch(std::wstring_view commandLine, std::wstring_view name);
 

@@ -1,5 +1,6 @@
 #include "selection/category.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "platform/text.h"
@@ -8,9 +9,13 @@ namespace selection {
 
 namespace {
 
-std::wstring LimitedText(std::wstring_view text) { return std::wstring(text.substr(0, kNodeTextLimit)); }
+std::wstring LimitedText(std::wstring_view text) {
+    return std::wstring(text.substr(0, kNodeTextLimit));
+}
 
-bool IsExtension(const TypeNode& node) { return node.kind == NodeKind::Extension; }
+bool IsExtension(const TypeNode& node) {
+    return node.kind == NodeKind::Extension;
+}
 
 // Extensions of the selected file types below `category`, in pre-order.
 void AppendSelectedExtensions(const TypeNode& category, std::vector<std::wstring>& out) {
@@ -130,8 +135,24 @@ FileTypeLineParts SplitFileTypeLine(std::wstring_view line) {
     parts.description = std::wstring(line.substr(0, open));
     if (open == std::wstring_view::npos) return parts;
     const size_t close = line.find(L')', open + 1);
-    parts.extensionList = std::wstring(line.substr(open + 1, close == std::wstring_view::npos ? close : close - open - 1));
+    parts.extensionList =
+        std::wstring(line.substr(open + 1, close == std::wstring_view::npos ? close : close - open - 1));
     return parts;
+}
+
+int32_t SizeFieldValue(std::wstring_view text) {
+    int64_t value = 0;
+    for (size_t i = 0; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+        value = std::min<int64_t>(value * 10 + (text[i] - L'0'), INT32_MAX);
+    return static_cast<int32_t>(value);
+}
+
+bool IsDiskTicked(const CategorySet& set, std::wstring_view root) {
+    if (root.empty()) return true;
+    for (const SourceDisk& disk : set.diskList)
+        if (!disk.root.empty() && platform::EqualsNoCase(disk.root.substr(0, 1), root.substr(0, 1)))
+            return disk.selected != 0;
+    return true;
 }
 
 std::wstring Trim(std::wstring_view text) {
@@ -148,7 +169,8 @@ CategoryNameCheck CheckNewCategory(const CategorySet& set, std::wstring_view tri
     if (fileTypeLines == 0) return CategoryNameCheck::NoFileTypes;
     for (size_t i = 0; i < set.categories.size(); ++i) {
         if (editing && *editing == i) continue;
-        if (platform::EqualsNoCase(set.categories[i].category.text, trimmedName)) return CategoryNameCheck::DuplicateName;
+        if (platform::EqualsNoCase(set.categories[i].category.text, trimmedName))
+            return CategoryNameCheck::DuplicateName;
     }
     return CategoryNameCheck::Ok;
 }
@@ -192,7 +214,8 @@ void CommitCategoryEdit(CategorySet& set, std::wstring_view name, const std::vec
                         std::optional<size_t> editing) {
     if (!editing || *editing >= set.categories.size()) {
         CategoryTree tree{MakeDescriptionNode(name, true, 1)};
-        for (const std::wstring& line : lines) tree.category.children.push_back(FileTypeFromLine(SplitFileTypeLine(line)));
+        for (const std::wstring& line : lines)
+            tree.category.children.push_back(FileTypeFromLine(SplitFileTypeLine(line)));
         set.categories.push_back(std::move(tree));
         return;
     }

@@ -116,6 +116,13 @@ struct FileTypeLineParts {
 void CommitCategoryEdit(CategorySet& set, std::wstring_view name, const std::vector<std::wstring>& lines,
                         std::optional<size_t> editing);
 
+// The options page's size field: its leading decimal digits (capped at the
+// largest 32-bit value); anything else reads as 0.
+[[nodiscard]] int32_t SizeFieldValue(std::wstring_view text);
+// The tick of a drive in the options page's drive list: the set's entry with
+// the same letter, ticked when the set has no entry for it.
+[[nodiscard]] bool IsDiskTicked(const CategorySet& set, std::wstring_view root);
+
 // Leading and trailing white space removed.
 [[nodiscard]] std::wstring Trim(std::wstring_view text);
 

@@ -23,7 +23,9 @@ int32_t IntAttribute(const xmlNode* node, const char* name, int32_t fallback) {
     return text ? static_cast<int32_t>(xml::LeadingNumber(*text)) : fallback;
 }
 
-const wchar_t* Flag(int32_t value) { return value ? L"1" : L"0"; }
+const wchar_t* Flag(int32_t value) {
+    return value ? L"1" : L"0";
+}
 
 // The first element called `name`, depth first from `node` (itself included).
 xmlNode* FindFirstElement(xmlNode* node, const char* name) {
@@ -41,8 +43,7 @@ bool HasElementChild(const xmlNode* node) {
 }
 
 CategoryTree ReadCategory(const xmlNode* element) {
-    CategoryTree tree{MakeDescriptionNode(xml::Attribute(element, "Name").value_or(L"TOP"),
-                                          true,
+    CategoryTree tree{MakeDescriptionNode(xml::Attribute(element, "Name").value_or(L"TOP"), true,
                                           IntAttribute(element, "Customized", 1))};
     tree.category.selected = IntAttribute(element, "Selected", 1);
     for (const xmlNode* child = element->children; child; child = child->next) {
@@ -133,13 +134,23 @@ std::wstring CategoryFileLanguage() {
     return config::LoadPackageString(kLanguageString).substr(0, MAX_PATH);
 }
 
+// Copies the predefined file into place whole or not at all: a copy cut short
+// would never be seeded again. Fails harmlessly when the file appeared meanwhile.
+static void SeedCategoryFile(const std::wstring& seed, const std::wstring& path) {
+    const std::wstring temp = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    if (CopyFileW(seed.c_str(), temp.c_str(), FALSE) && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH))
+        return;
+    SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(temp.c_str());
+}
+
 std::wstring ResolveCategoryFile(SetIndex index) {
     const std::wstring path =
         platform::JoinPath(config::Config().userDataFolder, CategoryFileName(index, CategoryFileLanguage()));
     if (!platform::FileExists(path)) {
-        const std::wstring seed = platform::JoinPath(
-            config::Config().programFolder, index == SetIndex::Quick ? kPredefinedQuickFile : kPredefinedPersonalFile);
-        CopyFileW(seed.c_str(), path.c_str(), TRUE);  // fails harmlessly when the file appeared meanwhile
+        SeedCategoryFile(platform::JoinPath(config::Config().programFolder,
+                                            index == SetIndex::Quick ? kPredefinedQuickFile : kPredefinedPersonalFile),
+                         path);
     }
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
     return path;
@@ -156,7 +167,9 @@ bool LoadCategorySetFrom(const std::wstring& path, CategorySet& set) {
     return true;
 }
 
-bool LoadCategorySet(CategorySet& set, SetIndex index) { return LoadCategorySetFrom(ResolveCategoryFile(index), set); }
+bool LoadCategorySet(CategorySet& set, SetIndex index) {
+    return LoadCategorySetFrom(ResolveCategoryFile(index), set);
+}
 
 bool SaveCategorySetTo(const std::wstring& path, const CategorySet& set) {
     xml::Writer writer;

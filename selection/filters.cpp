@@ -65,7 +65,9 @@ void SplitFilterLine(std::wstring_view line, std::wstring& description, std::wst
     if (close != std::wstring_view::npos) extension = std::wstring(line.substr(dot + 1, close - dot - 1));
 }
 
-std::wstring FilterFilePath() { return platform::JoinPath(config::Config().userDataFolder, kFilterFileName); }
+std::wstring FilterFilePath() {
+    return platform::JoinPath(config::Config().userDataFolder, kFilterFileName);
+}
 
 bool LoadFilterLists(FilterLists& lists, const std::wstring& path) {
     lists = FilterLists{};

@@ -13,10 +13,10 @@ inline constexpr wchar_t kIncludeListFileName[] = L"BackupInclude.dat";
 inline constexpr wchar_t kExcludeListFileName[] = L"BackupExclude.dat";
 
 struct FilterSet {
-    int32_t includeMode = 1;                  // 1: the include list applies; 0: the exclude list
-    std::vector<std::wstring> includeList;    // extensions, upper case, in file order
+    int32_t includeMode = 1;                // 1: the include list applies; 0: the exclude list
+    std::vector<std::wstring> includeList;  // extensions, upper case, in file order
     std::vector<std::wstring> excludeList;
-    int32_t filtersEmpty = 1;                 // the list in force holds no extension
+    int32_t filtersEmpty = 1;  // the list in force holds no extension
 
     [[nodiscard]] const std::vector<std::wstring>& ActiveList() const {
         return includeMode ? includeList : excludeList;

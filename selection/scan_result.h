@@ -14,11 +14,11 @@ enum class EntryKind : uint32_t { Folder = 0x41464423, File = 0x4E505641 };
 
 // One selected file.
 struct ScannedFile {
-    std::wstring path;           // full path
-    uint64_t size = 0;           // bytes, from the enumeration record
-    DWORD attributes = 0;        // from the enumeration record
-    FILETIME lastWriteTime{};    // as the file system stores it (UTC)
-    int category = -1;           // the category claiming the extension; -1 for none or in filter modes
+    std::wstring path;         // full path
+    uint64_t size = 0;         // bytes, from the enumeration record
+    DWORD attributes = 0;      // from the enumeration record
+    FILETIME lastWriteTime{};  // as the file system stores it (UTC)
+    int category = -1;         // the category claiming the extension; -1 for none or in filter modes
 };
 
 // The selected files of one folder in enumeration order; never empty. A list

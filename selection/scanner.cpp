@@ -1,9 +1,9 @@
 #include "selection/scanner.h"
 
-#include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,11 +30,27 @@ constexpr std::wstring_view kRecycleBins[] = {L":\\RECYCLED\\", L":\\RECYCLER\\"
 // Today's recycle bin, at the root of every drive.
 constexpr std::wstring_view kCurrentRecycleBin = L":\\$RECYCLE.BIN\\";
 
+// The upper-case extension of a file path without its dot; "" when the name
+// has none. Plain ASCII, the usual case, is mapped here without a system call.
+std::wstring UpperExtension(const std::wstring& path) {
+    const size_t dot = path.rfind(L'.');
+    const size_t slash = path.rfind(L'\\');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+    std::wstring extension = path.substr(dot + 1);
+    for (wchar_t& c : extension) {
+        if (c >= 0x80) return platform::ToUpper(extension);
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    return extension;
+}
+
 bool IsHiddenSystem(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kHiddenSystem) == kHiddenSystem;
 }
 
-std::wstring UpperFolder(std::wstring_view path) { return platform::ToUpper(platform::WithTrailingBackslash(path)); }
+std::wstring UpperFolder(std::wstring_view path) {
+    return platform::ToUpper(platform::WithTrailingBackslash(path));
+}
 
 std::wstring LongPathOf(const std::wstring& path) {
     wchar_t buffer[MAX_PATH];
@@ -82,8 +98,7 @@ void AddAllUserTempFolders(std::vector<std::wstring>& list) {
     const std::wstring localAppData = platform::SpecialFolder(CSIDL_LOCAL_APPDATA, false).value_or(L"");
     if (!localAppData.empty()) relatives.push_back(RelativeTo(currentProfile, localAppData + L"\\Temp"));
     relatives.push_back(RelativeTo(currentProfile, LongPathOf(platform::TempFolder())));
-    relatives.push_back(
-        RelativeTo(currentProfile, platform::SpecialFolder(CSIDL_INTERNET_CACHE, false).value_or(L"")));
+    relatives.push_back(RelativeTo(currentProfile, platform::SpecialFolder(CSIDL_INTERNET_CACHE, false).value_or(L"")));
     for (const std::wstring& profile : SubFolders(platform::FolderOf(currentProfile)))
         for (const std::wstring& relative : relatives)
             if (!relative.empty()) AddIfFolder(list, platform::JoinPath(profile, relative));
@@ -91,8 +106,12 @@ void AddAllUserTempFolders(std::vector<std::wstring>& list) {
 
 }  // namespace
 
-bool IsFilterMode(int mode) { return mode == 2 || mode == 4; }
-bool IsPersonalMode(int mode) { return mode == 5 || mode == 6; }
+bool IsFilterMode(int mode) {
+    return mode == 2 || mode == 4;
+}
+bool IsPersonalMode(int mode) {
+    return mode == 5 || mode == 6;
+}
 
 ExtensionKeyString::ExtensionKeyString(const std::vector<std::wstring>& extensions) : text_(L":") {
     for (const std::wstring& extension : extensions) {
@@ -130,7 +149,8 @@ ScanFolders BuildScanFolders() {
     if (config::GetInstallSwitch(config::install::kFilterTemp))
         AddUnique(folders.exclusionPrefixes, LongPathOf(platform::TempFolder()));
     if (config::GetInstallSwitch(config::install::kFilterAllUserTemp)) AddAllUserTempFolders(folders.exclusionPrefixes);
-    if (const std::wstring windows = platform::WindowsFolder(); !windows.empty()) folders.windowsFolder = UpperFolder(windows);
+    if (const std::wstring windows = platform::WindowsFolder(); !windows.empty())
+        folders.windowsFolder = UpperFolder(windows);
     AddUnique(folders.programFolders, platform::SpecialFolder(CSIDL_PROGRAM_FILES, false).value_or(L""));
     AddUnique(folders.programFolders, platform::SpecialFolder(CSIDL_PROGRAM_FILESX86, false).value_or(L""));
     return folders;
@@ -155,7 +175,8 @@ FolderListing ListFolder(const std::wstring& folder, bool filterHiddenFiles, DWO
     const std::wstring base = platform::WithTrailingBackslash(folder);
     if (filterHiddenFiles && platform::WithoutTrailingBackslash(folder).size() > 3) {
         if (folderAttributes == INVALID_FILE_ATTRIBUTES)
-            folderAttributes = GetFileAttributesW(platform::ExtendedLengthPath(folder).c_str());
+            folderAttributes =
+                GetFileAttributesW(platform::ExtendedLengthPath(platform::WithoutTrailingBackslash(folder)).c_str());
         if (IsHiddenSystem(folderAttributes)) return listing;
     }
     WIN32_FIND_DATAW data;
@@ -232,12 +253,11 @@ public:
         if (folder.empty() || Stopped()) return false;
         const std::wstring base = platform::WithTrailingBackslash(folder);
         if (context_.rules.supportBackupedFlag && platform::FileExists(base + kBackupSetMarkerName)) return false;
-        const FolderListing listing = context_.lister
-                                          ? context_.lister(base, context_.rules.filterHiddenFiles, attributes)
-                                          : ListFolder(base, context_.rules.filterHiddenFiles, attributes);
+        FolderListing listing = context_.lister ? context_.lister(base, context_.rules.filterHiddenFiles, attributes)
+                                                : ListFolder(base, context_.rules.filterHiddenFiles, attributes);
         if (listing.error) Skip(base, EntryKind::Folder, SkipReason::FolderUnreadable, listing.error);
         ScannedFolder current{base, {}};
-        for (const ListedEntry& entry : listing.entries) {
+        for (ListedEntry& entry : listing.entries) {
             if (Stopped()) break;
             if (entry.kind == EntryKind::Folder) {
                 EnterFolder(entry);
@@ -278,14 +298,14 @@ private:
                              context_.rules.filterRecycledBin))
             return;
         if (context_.rules.filterHiddenFiles && IsHiddenSystem(entry.attributes)) return;
-        if (IsLinkFolder(entry.attributes, entry.reparseTag)) return Skip(entry.path, EntryKind::Folder, SkipReason::ReparsePoint);
+        if (IsLinkFolder(entry.attributes, entry.reparseTag))
+            return Skip(entry.path, EntryKind::Folder, SkipReason::ReparsePoint);
         if (entry.TooLong()) return Skip(entry.path, EntryKind::Folder, SkipReason::PathTooLong);
         Scan(entry.path, entry.attributes);
     }
 
-    void ConsiderFile(const ListedEntry& entry, ScannedFolder& current) {
-        std::wstring extension = platform::ExtensionOf(entry.path);
-        if (!extension.empty()) extension = platform::ToUpper(std::wstring_view(extension).substr(1));
+    void ConsiderFile(ListedEntry& entry, ScannedFolder& current) {
+        const std::wstring extension = UpperExtension(entry.path);
         if (!matcher_.Selects(extension)) return;
         if (!context_.fullBackup) {
             const DWORD attributes = platform::ListedFileAttributes(entry.path, entry.attributes);
@@ -295,7 +315,7 @@ private:
             static_cast<int64_t>(entry.size) < static_cast<int64_t>(context_.set->smallFileSizeKB) * 1024)
             return;
         if (entry.TooLong()) return Skip(entry.path, EntryKind::File, SkipReason::PathTooLong);
-        ScannedFile file{entry.path, entry.size, entry.attributes, entry.lastWriteTime, -1};
+        ScannedFile file{std::move(entry.path), entry.size, entry.attributes, entry.lastWriteTime, -1};
         Count(extension, file);
         current.files.push_back(std::move(file));
     }
@@ -398,9 +418,12 @@ std::wstring ByteSizeText(uint64_t size) {
 
 const std::wstring& ReasonText(const FileListTexts& texts, SkipReason reason) {
     switch (reason) {
-        case SkipReason::PathTooLong: return texts.pathTooLong;
-        case SkipReason::FolderUnreadable: return texts.folderUnreadable;
-        case SkipReason::ReparsePoint: return texts.link;
+        case SkipReason::PathTooLong:
+            return texts.pathTooLong;
+        case SkipReason::FolderUnreadable:
+            return texts.folderUnreadable;
+        case SkipReason::ReparsePoint:
+            return texts.link;
     }
     return texts.pathTooLong;
 }

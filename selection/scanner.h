@@ -190,8 +190,9 @@ private:
 };
 
 // The scan details file "FileList.txt": a table of every file of the result,
-// then the skipped entries. Texts default to English until the page passes
-// those of the resource package.
+// then the skipped entries. Texts default to English; the page passes the
+// resource package's strings 105 (name), 106 (size), 109 (modified) and 108
+// (folder) for the column headings.
 struct FileListTexts {
     std::wstring name = L"Name";
     std::wstring size = L"Size";

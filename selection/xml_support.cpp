@@ -9,7 +9,9 @@ namespace selection::xml {
 
 namespace {
 
-const xmlChar* Name(const char* name) { return reinterpret_cast<const xmlChar*>(name); }
+const xmlChar* Name(const char* name) {
+    return reinterpret_cast<const xmlChar*>(name);
+}
 
 }  // namespace
 
@@ -76,9 +78,13 @@ bool Writer::Check(int result) {
     return ok_;
 }
 
-bool Writer::StartElement(const char* name) { return ok_ && Check(xmlTextWriterStartElement(writer_, Name(name))); }
+bool Writer::StartElement(const char* name) {
+    return ok_ && Check(xmlTextWriterStartElement(writer_, Name(name)));
+}
 
-bool Writer::EndElement() { return ok_ && Check(xmlTextWriterEndElement(writer_)); }
+bool Writer::EndElement() {
+    return ok_ && Check(xmlTextWriterEndElement(writer_));
+}
 
 bool Writer::WriteAttribute(const char* name, std::wstring_view value) {
     const std::string utf8 = platform::ToUtf8(value);
@@ -98,7 +104,8 @@ bool Writer::Save(const std::wstring& path) {
     if (!ok_ || !Check(xmlTextWriterEndDocument(writer_))) return false;
     xmlFreeTextWriter(writer_);  // flushes the encoded output into the buffer
     writer_ = nullptr;
-    return platform::WriteFileAtomically(path, xmlBufferContent(buffer_), static_cast<size_t>(xmlBufferLength(buffer_)));
+    return platform::WriteFileAtomically(path, xmlBufferContent(buffer_),
+                                         static_cast<size_t>(xmlBufferLength(buffer_)));
 }
 
 }  // namespace selection::xml

@@ -26,7 +26,9 @@ SetKeys KeysOf(selection::SetIndex index) {
                                                : SetKeys{L"BackupSettingS2", L"BackupMinS", L"BackupMaxS"};
 }
 
-std::wstring DriveRoot(wchar_t letter) { return std::wstring(1, letter) + L":\\"; }
+std::wstring DriveRoot(wchar_t letter) {
+    return std::wstring(1, letter) + L":\\";
+}
 
 bool ReadInt64(const platform::ProfileFile& file, const wchar_t* key, int64_t& value) {
     const std::wstring text = file.GetString(kSection, key, kMissing, 64);
@@ -63,9 +65,13 @@ SettingsStore::SettingsStore() : SettingsStore(config::ResolveUserDataPath(kSett
 
 SettingsStore::SettingsStore(std::wstring path) : file_(std::move(path)) {}
 
-bool SettingsStore::Ready() const { return file_.EnsureUnicodeFile(); }
+bool SettingsStore::Ready() const {
+    return file_.EnsureUnicodeFile();
+}
 
-int SettingsStore::ReadRemovableDisc() const { return file_.GetInt(kSection, kRemovableDiscKey, 1); }
+int SettingsStore::ReadRemovableDisc() const {
+    return file_.GetInt(kSection, kRemovableDiscKey, 1);
+}
 
 BackupSettingsStruct SettingsStore::DefaultRecord() const {
     const engine::DriveTable table = engine::BuildDriveTable(ReadRemovableDisc() != 0);

@@ -18,9 +18,9 @@ inline constexpr wchar_t kSettingsFileName[] = L"MyBackupSetting.ini";
 
 // How the stored drive mask is read.
 enum DriveMode : int32_t {
-    kDrivesAsStored = 0,     // the mask as stored; what the program writes
-    kAllSourceDrives = 2,    // every current source drive; the default record's
-    kNewSourceDrives = 4,    // the current source drives that are not in the mask
+    kDrivesAsStored = 0,   // the mask as stored; what the program writes
+    kAllSourceDrives = 2,  // every current source drive; the default record's
+    kNewSourceDrives = 4,  // the current source drives that are not in the mask
 };
 
 // The record of one set, 544 bytes, little-endian.

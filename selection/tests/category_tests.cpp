@@ -67,8 +67,8 @@ TEST(ExtensionList, ParsesWithoutReadingPastTheEnd) {
         {L"*.", {L""}},
         {L"", {}},
         {L"*", {}},
-        {L"*.A,", {L"A"}},       // a "," with nothing behind it
-        {L"*.A,*", {L"A"}},      // nor a "." behind it
+        {L"*.A,", {L"A"}},   // a "," with nothing behind it
+        {L"*.A,*", {L"A"}},  // nor a "." behind it
         {L"*.A,xyz", {L"A"}},
         {L"*.A,,*.B", {L"A", L"B"}},
     };
@@ -95,6 +95,14 @@ TEST(CategoryModel, IndexKeyStringRowsAndSelectableTest) {
     set.categories[2].category.selected = 0;
     EXPECT_FALSE(HasSelectableFileType(set)) << "only the raw type is left, and it is not ticked";
     EXPECT_TRUE(ExtensionKeyString(SelectedExtensions(set)).text() == L":");
+
+    // A long selection is never cut short.
+    std::vector<std::wstring> many;
+    for (int i = 0; i < 2000; ++i) many.push_back(L"X" + std::to_wstring(i));
+    const ExtensionKeyString key(many);
+    EXPECT_GT(key.text().size(), 4095u);
+    EXPECT_TRUE(key.Contains(L"X1999"));
+    EXPECT_FALSE(key.Contains(L"X2000"));
 }
 
 TEST(CategoryFile, RoundTripKeepsNamesOptionsAndDisks) {
@@ -144,7 +152,8 @@ TEST(CategoryFile, RoundTripKeepsNamesOptionsAndDisks) {
     EXPECT_EQ(loaded.excludeLibraryFolder, 1);
     EXPECT_EQ(loaded.excludeSmallFiles, 1);
     EXPECT_EQ(loaded.smallFileSizeKB, 10);
-    for (size_t i = 0; i < set.diskList.size(); ++i) EXPECT_EQ(loaded.diskList[i].selected, set.diskList[i].selected) << i;
+    for (size_t i = 0; i < set.diskList.size(); ++i)
+        EXPECT_EQ(loaded.diskList[i].selected, set.diskList[i].selected) << i;
 }
 
 TEST(CategoryFile, LoadingToleratesMissingPartsAndRefusesBadFiles) {
@@ -203,7 +212,8 @@ TEST(CategoryFile, ResolvedFromThePredefinedFilesOnce) {
     ASSERT_TRUE(LoadCategorySet(set, SetIndex::Quick));
     EXPECT_EQ(Names(set), (std::vector<std::wstring>{L"Photos", L"Videos", L"Music"}));
     const ExtensionIndex index = BuildExtensionIndex(set);
-    for (const wchar_t* extension : {L"JPG", L"HEIC", L"NEF", L"CR3", L"DNG", L"ARW"}) EXPECT_EQ(index.at(extension), 0);
+    for (const wchar_t* extension : {L"JPG", L"HEIC", L"NEF", L"CR3", L"DNG", L"ARW"})
+        EXPECT_EQ(index.at(extension), 0);
     for (const wchar_t* extension : {L"MP4", L"MOV", L"MKV", L"MTS"}) EXPECT_EQ(index.at(extension), 1);
     for (const wchar_t* extension : {L"MP3", L"FLAC", L"M4A", L"WAV"}) EXPECT_EQ(index.at(extension), 2);
 
@@ -264,6 +274,20 @@ TEST(CategoryEditor, ValidationOfNamesAndFormats) {
         EXPECT_EQ(format.check, c.check) << platform::ToUtf8(c.extension);
         EXPECT_EQ(format.line, c.line) << platform::ToUtf8(c.extension);
     }
+}
+
+TEST(OptionsPage, SizeFieldAndDriveTicks) {
+    const struct {
+        const wchar_t* text;
+        int32_t value;
+    } sizes[] = {{L"10", 10}, {L"12kb", 12}, {L"", 0}, {L"x5", 0}, {L"-3", 0}, {L"99999999999", INT32_MAX}};
+    for (const auto& c : sizes) EXPECT_EQ(SizeFieldValue(c.text), c.value) << platform::ToUtf8(c.text);
+
+    CategorySet set;
+    set.diskList = {{1, L"C:\\"}, {0, L"D:\\"}};
+    EXPECT_TRUE(IsDiskTicked(set, L"c:\\"));
+    EXPECT_FALSE(IsDiskTicked(set, L"D:\\"));
+    EXPECT_TRUE(IsDiskTicked(set, L"E:\\")) << "a drive the set does not know is ticked";
 }
 
 TEST(CategoryEditor, CommitAddsOrUpdates) {

@@ -15,10 +15,8 @@ TEST(FilterLine, FormatAndSplit) {
         const wchar_t* description;
         const wchar_t* extension;
     } cases[] = {
-        {L"Pictures(*.jpg)", L"Pictures", L"jpg"},
-        {L"Archive(*.tar.gz)", L"Archive", L"tar.gz"},
-        {L"no parenthesis", L"old", L"old"},
-        {L"Broken(*jpg)", L"Broken", L"old"},
+        {L"Pictures(*.jpg)", L"Pictures", L"jpg"}, {L"Archive(*.tar.gz)", L"Archive", L"tar.gz"},
+        {L"no parenthesis", L"old", L"old"},       {L"Broken(*jpg)", L"Broken", L"old"},
         {L"Dot(after).x", L"Dot", L"old"},
     };
     for (const auto& c : cases) {
@@ -101,9 +99,9 @@ TEST(FilterTest, AcceptByFilterInBothModes) {
         bool included;
         bool excluded;
     } cases[] = {
-        {L"PHOTO.JPG", true, true},  {L"photo.Jpg", true, true},   {L"photo.jpeg", false, true},
-        {L"README", false, true},    {L"x.tmp", false, false},     {L"backup.tar.gz", true, true},  // by ".GZ."
-        {L"notes.gz", true, true},   {L"a.tar", true, true},  // each part of TAR.GZ matches on its own
+        {L"PHOTO.JPG", true, true}, {L"photo.Jpg", true, true}, {L"photo.jpeg", false, true},
+        {L"README", false, true},   {L"x.tmp", false, false},   {L"backup.tar.gz", true, true},  // by ".GZ."
+        {L"notes.gz", true, true},  {L"a.tar", true, true},  // each part of TAR.GZ matches on its own
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AcceptByFilter(in, c.name), c.included) << platform::ToUtf8(c.name);
@@ -123,9 +121,8 @@ TEST(FilterTest, ScannerMatcherInFilterModes) {
         const wchar_t* extension;
         bool selected;
     } cases[] = {
-        {1, 0, L"JPG", true}, {1, 0, L"TMP", false}, {1, 0, L"", false},
-        {0, 0, L"JPG", true}, {0, 0, L"TMP", false}, {0, 0, L"", true},
-        {1, 1, L"", true},    {1, 1, L"TMP", true},
+        {1, 0, L"JPG", true},  {1, 0, L"TMP", false}, {1, 0, L"", false}, {0, 0, L"JPG", true},
+        {0, 0, L"TMP", false}, {0, 0, L"", true},     {1, 1, L"", true},  {1, 1, L"TMP", true},
     };
     for (const auto& c : cases) {
         set.includeMode = c.includeMode;

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
-
+#include <shlobj.h>
 #include <windows.h>
 #include <winioctl.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <set>
@@ -37,7 +36,9 @@ CategorySet MediaSet() {
     return set;
 }
 
-std::string Bytes(size_t size) { return std::string(size, 'x'); }
+std::string Bytes(size_t size) {
+    return std::string(size, 'x');
+}
 
 // Every selected file below the drive, relative and sorted.
 std::vector<std::wstring> Files(const ScanResult& result, const std::wstring& root) {
@@ -117,8 +118,8 @@ bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target) {
     std::copy(target.begin(), target.end(), buffer.paths + substitute.size() + 1);
     buffer.dataLength = static_cast<WORD>(8 + buffer.substituteLength + buffer.printLength + 4);
     DWORD returned = 0;
-    return DeviceIoControl(handle.get(), FSCTL_SET_REPARSE_POINT, &buffer, buffer.dataLength + 8, nullptr, 0,
-                           &returned, nullptr) &&
+    return DeviceIoControl(handle.get(), FSCTL_SET_REPARSE_POINT, &buffer, buffer.dataLength + 8, nullptr, 0, &returned,
+                           nullptr) &&
            isLink();
 }
 
@@ -159,7 +160,8 @@ TEST(ScanRules, FolderPrefixesAndRecycleBins) {
 TEST(ScanRules, TempFoldersOfEveryProfile) {
     // Profiles lie beside the test's redirected profile, as on today's systems.
     const std::wstring other = platform::JoinPath(testkit::TestRoot(), L"other");
-    testkit::WriteTree(other, {{L"AppData\\Local\\Temp\\", ""}, {L"AppData\\Local\\Microsoft\\Windows\\INetCache\\", ""}});
+    testkit::WriteTree(other,
+                       {{L"AppData\\Local\\Temp\\", ""}, {L"AppData\\Local\\Microsoft\\Windows\\INetCache\\", ""}});
     const ScanFolders folders = BuildScanFolders();
     const auto listed = [&](const std::wstring& path) {
         const std::wstring prefix = platform::ToUpper(platform::WithTrailingBackslash(path));
@@ -177,24 +179,24 @@ TEST(ScanRules, TempFoldersOfEveryProfile) {
 TEST(Scanner, SelectsByCategoryOptionsAndFolderRules) {
     DriveFixture drive;
     testkit::WriteTree(drive.root, {
-        {L"Photos\\a.jpg", Bytes(20000)},
-        {L"Photos\\B.JPEG", Bytes(15000)},
-        {L"Photos\\notes.txt", "t"},
-        {L"Photos\\noext", "n"},
-        {L"Photos\\raw.nef", "r"},
-        {L"Photos\\protected.jpg", "p", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
-        {L"Set\\VelBackupedFlag", ""},
-        {L"Set\\c.jpg", "c"},
-        {L"Set\\Sub\\d.jpg", "d"},
-        {L"RECYCLER\\e.jpg", "e"},
-        {L"Data\\RECYCLER\\f.jpg", Bytes(10240)},
-        {L"$RECYCLE.BIN\\g.jpg", "g"},
-        {L"Cache\\h.jpg", "h"},
-        {L"Win\\w.jpg", "w"},
-        {L"System\\s.jpg", "s"},
-        {L"Music\\small.mp3", Bytes(10239)},
-        {L"Music\\big.mp3", Bytes(10240)},
-    });
+                                       {L"Photos\\a.jpg", Bytes(20000)},
+                                       {L"Photos\\B.JPEG", Bytes(15000)},
+                                       {L"Photos\\notes.txt", "t"},
+                                       {L"Photos\\noext", "n"},
+                                       {L"Photos\\raw.nef", "r"},
+                                       {L"Photos\\protected.jpg", "p", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                                       {L"Set\\VelBackupedFlag", ""},
+                                       {L"Set\\c.jpg", "c"},
+                                       {L"Set\\Sub\\d.jpg", "d"},
+                                       {L"RECYCLER\\e.jpg", "e"},
+                                       {L"Data\\RECYCLER\\f.jpg", Bytes(10240)},
+                                       {L"$RECYCLE.BIN\\g.jpg", "g"},
+                                       {L"Cache\\h.jpg", "h"},
+                                       {L"Win\\w.jpg", "w"},
+                                       {L"System\\s.jpg", "s"},
+                                       {L"Music\\small.mp3", Bytes(10239)},
+                                       {L"Music\\big.mp3", Bytes(10240)},
+                                   });
     ASSERT_TRUE(SetFileAttributesW(L"E:\\System", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     drive.folders.exclusionPrefixes = {L"E:\\CACHE\\"};
     drive.folders.windowsFolder = L"E:\\WIN\\";
@@ -205,9 +207,8 @@ TEST(Scanner, SelectsByCategoryOptionsAndFolderRules) {
     ScanRules rules;
     rules.filterHiddenFiles = true;
     const ScanResult result = drive.Scan(rules);
-    EXPECT_EQ(Files(result, drive.root),
-              (std::vector<std::wstring>{L"Data\\RECYCLER\\f.jpg", L"Music\\big.mp3", L"Photos\\B.JPEG",
-                                         L"Photos\\a.jpg"}));
+    EXPECT_EQ(Files(result, drive.root), (std::vector<std::wstring>{L"Data\\RECYCLER\\f.jpg", L"Music\\big.mp3",
+                                                                    L"Photos\\B.JPEG", L"Photos\\a.jpg"}));
     EXPECT_TRUE(result.skipped.empty());
     const ScanStatistics& statistics = result.statistics;
     ASSERT_EQ(statistics.categories.size(), 2u);
@@ -326,7 +327,8 @@ using Message = std::tuple<UINT, WPARAM, LPARAM>;
 std::vector<Message> g_received;
 
 LRESULT CALLBACK RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kScanStartedMessage || message == kScanFinishedMessage) g_received.emplace_back(message, wParam, lParam);
+    if (message == kScanStartedMessage || message == kScanFinishedMessage)
+        g_received.emplace_back(message, wParam, lParam);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -402,8 +404,8 @@ TEST(FileList, TableOfFilesThenSkippedEntries) {
     const std::wstring header = L"Name" + std::wstring(36, L' ') + L"Size" + std::wstring(11, L' ') + L"Modified" +
                                 std::wstring(27, L' ') + L"Folder \r\n";
     ASSERT_EQ(text.substr(0, header.size() + rule.size()), header + rule);
-    const std::wstring row = text.substr(header.size() + rule.size(), text.find(L"\r\n", header.size() + rule.size()) -
-                                                                          header.size() - rule.size());
+    const std::wstring row = text.substr(header.size() + rule.size(),
+                                         text.find(L"\r\n", header.size() + rule.size()) - header.size() - rule.size());
     EXPECT_EQ(row.substr(0, 40), L"holiday.jpg" + std::wstring(29, L' '));
     EXPECT_EQ(row.substr(40, 7), L"1.20 KB");
     EXPECT_EQ(row.substr(95), L"C:\\Pictures\\");

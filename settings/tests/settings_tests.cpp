@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/config/configuration.h"
 #include "platform/profile.h"
+#include "settings/selection_state.h"
 #include "settings/settings_store.h"
 #include "tests/support/testkit.h"
 
@@ -20,7 +22,9 @@ uint32_t SelectedMask(const CategorySet& set) {
     return mask;
 }
 
-constexpr uint32_t Bit(wchar_t letter) { return 1u << (letter - L'A'); }
+constexpr uint32_t Bit(wchar_t letter) {
+    return 1u << (letter - L'A');
+}
 
 struct StoreFixture {
     testkit::TempFolder folder;
@@ -44,8 +48,8 @@ TEST(SourceDrives, FixedAlwaysRemovableByChoice) {
         bool withRemovable;
         bool withoutRemovable;
     } cases[] = {
-        {DRIVE_FIXED, true, true},      {DRIVE_REMOVABLE, true, false}, {DRIVE_REMOTE, false, false},
-        {DRIVE_CDROM, false, false},    {DRIVE_RAMDISK, false, false},  {DRIVE_NO_ROOT_DIR, false, false},
+        {DRIVE_FIXED, true, true},   {DRIVE_REMOVABLE, true, false}, {DRIVE_REMOTE, false, false},
+        {DRIVE_CDROM, false, false}, {DRIVE_RAMDISK, false, false},  {DRIVE_NO_ROOT_DIR, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsEligibleDrive(c.type, true), c.withRemovable) << c.type;
@@ -144,4 +148,40 @@ TEST(SettingsStore, CorruptOrMissingValuesFallBackToDefaults) {
     EXPECT_EQ(fixture.file.GetString(kSection, L"BackupMinQ", L""), L"-1");
     ASSERT_TRUE(fixture.store.ReadSizeLimits(SetIndex::Quick, limits));
     EXPECT_EQ(limits.minimum, -1);
+}
+
+TEST(SelectionState, StartUpAndCommitKeepEveryFileInStep) {
+    testkit::TempFolder user;
+    config::Configuration configuration;
+    configuration.programFolder = testkit::ProgramFolder();
+    configuration.userDataFolder = user.path();
+    config::SetConfiguration(configuration);
+    const SettingsStore store;
+    EXPECT_EQ(store.path(), user / kSettingsFileName);
+
+    SelectionState state;
+    LoadSelectionState(state, store);
+    ASSERT_EQ(state.quickSet.categories.size(), 3u) << "seeded from the predefined file";
+    EXPECT_EQ(state.quickSet.diskList.size(), 24u);
+    EXPECT_EQ(state.filters.filtersEmpty, 1);
+
+    selection::FilterLists lists;
+    lists.includeMode = 0;
+    lists.excludeLines = {L"Temporary(*.tmp)"};
+    state.quickSet.categories[2].category.selected = 0;
+    state.quickSet.excludeSmallFiles = 1;
+    state.quickSet.smallFileSizeKB = 4;
+    ASSERT_TRUE(CommitSelectionOptions(state, lists, store));
+    EXPECT_EQ(state.filters.excludeList, std::vector<std::wstring>{L"TMP"});
+    EXPECT_EQ(state.filters.filtersEmpty, 0);
+
+    SelectionState again;
+    LoadSelectionState(again, store);
+    EXPECT_EQ(again.quickSet.categories[2].category.selected, 0);
+    EXPECT_EQ(again.quickSet.smallFileSizeKB, 4);
+    EXPECT_EQ(again.filters.includeMode, 0);
+    const std::wstring dotted = L".TMP.";
+    EXPECT_EQ(testkit::ReadFileBytes(user / L"BackupExclude.dat"),
+              std::string(reinterpret_cast<const char*>(dotted.data()), dotted.size() * 2));
+    EXPECT_EQ(platform::ProfileFile(store.path()).GetInt(L"BURNDISCOPTION", L"IncludeMode", 9), 0);
 }

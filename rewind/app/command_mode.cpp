@@ -1,0 +1,80 @@
+#include "rewind/app/command_mode.h"
+
+#include "platform/full_path.h"
+#include "platform/text.h"
+#include "rewind/app/console.h"
+#include "rewind/app/texts.h"
+#include "rewind/opened_set.h"
+#include "rewind/res/rewind_strings.h"
+#include "rewind/set_contents.h"
+
+namespace quickrestore {
+
+namespace {
+
+class Printer {
+public:
+    explicit Printer(bool quiet) : quiet_(quiet) {}
+    void Line(const std::wstring& line) const {
+        if (!quiet_) WriteLine(line);
+    }
+    int Unusable(const std::wstring& line) const {
+        Line(line);
+        return kExitUnusable;
+    }
+
+private:
+    bool quiet_;
+};
+
+SetContents Chosen(const SetContents& contents, const Arguments& args) {
+    if (args.all) return contents;
+    return SelectContents(contents, [&args](const std::wstring& path) {
+        for (const std::wstring& prefix : args.only)
+            if (IsUnderPrefix(path, prefix)) return true;
+        return false;
+    });
+}
+
+}  // namespace
+
+int RunCommandMode(const ParsedArguments& parsed) {
+    const Arguments& args = parsed.arguments;
+    const Printer print(args.quiet);
+    if (parsed.error != ArgumentError::None)
+        return print.Unusable(DescribeArgumentError(parsed) + L"\r\n\r\n" + Text(IDS_CLI_USAGE));
+
+    OpenedSet set;
+    if (OpenSet(args.catalogue, set) != OpenProblem::None)
+        return print.Unusable(Format(IDS_CANNOT_OPEN, {args.catalogue}));
+    SetContents contents;
+    if (!ListSetContents(set.folder, contents)) return print.Unusable(Format(IDS_CANNOT_LIST, {set.folder}));
+    const SetContents chosen = Chosen(contents, args);
+    if (!args.all && chosen.files.empty() && chosen.refused.empty())
+        return print.Unusable(Text(IDS_CLI_NOTHING_MATCHES));
+
+    RestoreOptions options{args.targetFolder, args.conflict};
+    if (!options.targetFolder.empty()) {
+        options.targetFolder = platform::FullPathOf(options.targetFolder);
+        if (IsUnderPrefix(options.targetFolder, set.folder))
+            return print.Unusable(Format(IDS_TARGET_IN_SET, {options.targetFolder}));
+    }
+
+    RestoreProgress progress;
+    const RestoreReport report = RestoreFiles(chosen, options, progress);
+    size_t notRestored = 0;
+    for (const FileResult& file : report.files) {
+        if (file.status == FileStatus::Restored || file.status == FileStatus::RestoredAsCopy ||
+            file.status == FileStatus::SkippedExisting)
+            continue;
+        ++notRestored;
+        print.Line(Format(IDS_CLI_NOT_RESTORED, {file.originalPath, DescribeResult(file)}));
+    }
+    const size_t restored = report.Count(FileStatus::Restored) + report.Count(FileStatus::RestoredAsCopy);
+    print.Line(Format(IDS_CLI_SUMMARY, {std::to_wstring(restored),
+                                        std::to_wstring(report.Count(FileStatus::SkippedExisting)),
+                                        std::to_wstring(notRestored)}));
+    return report.Complete() ? kExitAllRestored : kExitSomeNotRestored;
+}
+
+}  // namespace quickrestore

@@ -1,0 +1,50 @@
+#pragma once
+// The tool's command line: /F:"<catalogue>" opens a set; with /All or
+// /Only:"<original path prefix>" it restores without a window, into
+// /To:"<folder>" (or the original places), with /Conflict:skip|overwrite|newer|keep
+// and /Quiet for no output. In the window, /To and /Conflict are the first choices.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rewind/restore.h"
+
+namespace quickrestore {
+
+// Exit codes of the command-line mode.
+inline constexpr int kExitAllRestored = 0;    // every chosen file restored (or skipped by the conflict rule)
+inline constexpr int kExitSomeNotRestored = 1;  // the output lists each file not restored
+inline constexpr int kExitUnusable = 2;       // a bad command line, or no set to restore from
+
+enum class ArgumentError {
+    None,
+    UnknownSwitch,     // `offending` names it
+    BadConflictRule,   // `offending` holds the value
+    AllWithOnly,
+    MissingCatalogue,  // /All or /Only without /F
+    EmptyValue,        // `offending` names the switch
+};
+
+struct Arguments {
+    std::wstring catalogue;              // /F
+    std::wstring targetFolder;           // /To; empty: original places
+    bool all = false;                    // /All
+    std::vector<std::wstring> only;      // every /Only
+    ConflictRule conflict = ConflictRule::Skip;
+    bool quiet = false;                  // /Quiet
+    [[nodiscard]] bool Windowless() const { return all || !only.empty(); }
+};
+
+struct ParsedArguments {
+    Arguments arguments;
+    ArgumentError error = ArgumentError::None;
+    std::wstring offending;
+};
+
+// `commandLine` as GetCommandLineW gives it (the program's own path first).
+[[nodiscard]] ParsedArguments ParseArguments(std::wstring_view commandLine);
+
+// "skip", "overwrite", "newer", "keep" without regard to case.
+[[nodiscard]] bool ParseConflictRule(std::wstring_view text, ConflictRule& rule);
+
+}  // namespace quickrestore

@@ -1,0 +1,118 @@
+#pragma once
+// Restoring the files of a set, into their original places or below a chosen
+// folder (keeping the original path below it: T\C\Data\a.txt).
+//
+// A restore writes only below the target, never deletes a file, and reports
+// every file it was given: restored, skipped by the conflict rule, refused or
+// failed with the reason. A file counts as restored only once its data, times
+// and attributes are in place under its final name: the data goes to a
+// temporary file beside it first and takes its name at the end.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rewind/set_contents.h"
+
+namespace quickrestore {
+
+// What to do when the target file exists; chosen once for the run.
+enum class ConflictRule {
+    Skip,
+    Overwrite,
+    Newer,  // overwrite only when the saved copy was written later than the existing file
+    Keep,   // keep both: the restored copy gets a numbered name, "a (1).txt"
+};
+
+struct RestoreOptions {
+    std::wstring targetFolder;  // empty: the original places
+    ConflictRule conflict = ConflictRule::Skip;
+};
+
+enum class FileStatus {
+    Restored,
+    RestoredAsCopy,   // the keep rule gave it a numbered name
+    SkippedExisting,  // skip rule, or the newer rule found the existing file as new
+    Refused,
+    Failed,
+    Stopped,  // the user stopped the run before or during this file
+};
+
+enum class Problem {
+    None,
+    UnsafeName,       // see `name` for which rule
+    OutsideTarget,    // the path would leave the target
+    LinkInTarget,     // a folder on the way below the target is a link
+    NoSuchDrive,      // the original drive is not on this computer
+    FolderInTheWay,   // a folder has the file's name
+    CannotMakeFolder, // see `error`
+    CannotRead,       // see `error`
+    CannotWrite,      // see `error`
+    NoFreeName,       // the keep rule found no free numbered name
+};
+
+struct FileResult {
+    std::wstring originalPath;
+    std::wstring targetPath;  // where it was (or would have been) written
+    FileStatus status = FileStatus::Failed;
+    Problem problem = Problem::None;
+    NameProblem name = NameProblem::None;
+    DWORD error = 0;  // the system error behind CannotMakeFolder/CannotRead/CannotWrite
+};
+
+struct RestoreReport {
+    std::vector<FileResult> files;  // refused entries first, then the files in set order
+    uint64_t bytesWritten = 0;
+    bool stopped = false;
+    [[nodiscard]] size_t Count(FileStatus status) const;
+    // True when nothing failed, was refused or was stopped (skips are the user's choice).
+    [[nodiscard]] bool Complete() const;
+};
+
+// Shared between the restore (any thread) and whoever shows its progress.
+class RestoreProgress {
+public:
+    struct Snapshot {
+        uint64_t bytesDone = 0;
+        uint64_t bytesTotal = 0;
+        size_t filesDone = 0;
+        size_t filesTotal = 0;
+        std::wstring currentFile;
+    };
+    void RequestStop() { stop_ = true; }
+    [[nodiscard]] bool StopRequested() const { return stop_; }
+    [[nodiscard]] Snapshot Read() const;
+
+    // Called by the restore.
+    void Begin(size_t files, uint64_t bytes);
+    void BeginFile(const std::wstring& path);
+    void AddBytes(uint64_t bytes) { bytesDone_ += bytes; }
+    // Counts the whole file as done, whether it was written, skipped or failed.
+    void EndFile(uint64_t fileBytes);
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> bytesDone_{0};
+    std::atomic<uint64_t> bytesTotal_{0};
+    std::atomic<size_t> filesDone_{0};
+    std::atomic<size_t> filesTotal_{0};
+    uint64_t settledBytes_ = 0;  // the restore's own: sizes of the files ended so far
+    mutable std::mutex currentLock_;
+    std::wstring current_;
+};
+
+// Where a file of the set goes: below the target folder, or its original path.
+[[nodiscard]] std::wstring TargetPathOf(const SetFile& file, const RestoreOptions& options);
+
+// "a.txt", 2 -> "a (2).txt"; "archive" -> "archive (2)".
+[[nodiscard]] std::wstring NumberedName(std::wstring_view path, int number);
+
+// Restores `contents` (all of it: select first with SelectContents). Runs on
+// the calling thread; `progress` may be read and stopped from another one.
+[[nodiscard]] RestoreReport RestoreFiles(const SetContents& contents, const RestoreOptions& options,
+                                         RestoreProgress& progress);
+
+}  // namespace quickrestore

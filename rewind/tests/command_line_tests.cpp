@@ -1,0 +1,159 @@
+// The quick-restore tool started the way scripts start it: uRewind.exe with
+// /F, /To, /All or /Only, /Conflict and /Quiet, judged by its exit code and
+// by the files it leaves.
+#include <gtest/gtest.h>
+
+#include "engine/catalogue/catalogue.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "rewind/arguments.h"
+#include "tests/support/testkit.h"
+
+namespace quickrestore {
+namespace {
+
+constexpr wchar_t kCatalogueName[] = L"121212150000.DOZ";
+const uint64_t kSavedTime = 132'000'000'000'000'000ULL;
+
+int RunTool(const std::wstring& arguments) {
+    const auto code =
+        platform::StartProgram(platform::JoinPath(testkit::ProgramFolder(), L"uRewind.exe"), arguments, true);
+    EXPECT_TRUE(code.has_value());
+    return code ? static_cast<int>(*code) : -1;
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+void SetLastWrite(const std::wstring& path, uint64_t ticks) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    EXPECT_TRUE(SetFileTime(file, &time, &time, &time));
+    CloseHandle(file);
+    SetFileAttributesW(path.c_str(), attributes);
+}
+
+// The files a backup of E:\Data leaves in a set, below the set's "E" folder.
+const std::vector<testkit::FileSpec> kSaved = {
+    {L"Data\\J\u00FCrgen \u65E5\u672C\\\u00E9t\u00E9.jpg", "photo bytes"},
+    {L"Data\\a\\b\\c\\deep.txt", "deep"},
+    {L"Data\\readonly.txt", "read only", FILE_ATTRIBUTE_READONLY},
+    {L"Data\\hidden.ini", "hidden", FILE_ATTRIBUTE_HIDDEN},
+    {L"Data\\empty.dat", ""},
+    {L"Data\\Sub\\exact.bin", std::string(10240, '\x5A')},
+};
+
+// Writes a set of kSaved at `setFolder` with its catalogue; returns the catalogue path.
+std::wstring WriteSet(const std::wstring& setFolder) {
+    for (const testkit::FileSpec& spec : kSaved) {
+        const std::wstring path = platform::JoinPath(setFolder, L"E\\" + spec.path);
+        testkit::WriteTree(setFolder, {{L"E\\" + spec.path, spec.content, spec.attributes}});
+        SetLastWrite(path, kSavedTime);
+    }
+    const std::wstring catalogue = platform::JoinPath(setFolder, kCatalogueName);
+    engine::BackupSetRecord record;
+    record.projectName = platform::FileNameOf(setFolder);
+    record.saveTo = setFolder;
+    record.destDozFile = catalogue;
+    record.comment = L"Before the move";
+    EXPECT_TRUE(engine::WriteCatalogue(record, catalogue));
+    return catalogue;
+}
+
+void ExpectRestored(const std::wstring& root) {
+    for (const testkit::FileSpec& spec : kSaved) {
+        const std::wstring path = platform::JoinPath(root, spec.path);
+        SCOPED_TRACE(testing::PrintToString(path));
+        EXPECT_EQ(testkit::ReadFileBytes(path), spec.content);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+        EXPECT_EQ((uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime,
+                  kSavedTime);
+        constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+        EXPECT_EQ(data.dwFileAttributes & kKept, spec.attributes & kKept);
+    }
+}
+
+TEST(QuickRestoreTool, RestoresIntoAFolderAndToTheOriginalPlaces) {
+    (void)testkit::CleanTestDrive(L'E');
+    const std::wstring catalogue = WriteSet(testkit::CleanTestDrive(L'F') + L"Sets\\Set 1");
+    testkit::TempFolder target;
+
+    EXPECT_EQ(RunTool(L"/F:" + Quoted(catalogue) + L" /To:" + Quoted(target.path()) + L" /All"), kExitAllRestored);
+    ExpectRestored(target / L"E");
+
+    EXPECT_EQ(RunTool(L"/F:" + Quoted(catalogue) + L" /All /Quiet"), kExitAllRestored);
+    ExpectRestored(L"E:\\");
+
+    // A second run over what is there: skipped files are the user's choice, not a failure.
+    EXPECT_EQ(RunTool(L"/F:" + Quoted(catalogue) + L" /All /Quiet /Conflict:skip"), kExitAllRestored);
+    (void)testkit::CleanTestDrive(L'E');
+    (void)testkit::CleanTestDrive(L'F');
+}
+
+TEST(QuickRestoreTool, OnlyAPrefixKeepingBothAndAMovedSet) {
+    testkit::TempFolder place;
+    const std::wstring catalogue = WriteSet(place / L"old place");
+    testkit::TempFolder target;
+    testkit::WriteTree(target.path(), {{L"E\\Data\\Sub\\exact.bin", "already here"}});
+    // The set moved after it was made: its catalogue still names the old
+    // place, and the tool goes by where the catalogue is now.
+    ASSERT_TRUE(MoveFileW((place / L"old place").c_str(), (place / L"moved").c_str()));
+    const std::wstring moved = platform::JoinPath(place / L"moved", kCatalogueName);
+
+    EXPECT_EQ(RunTool(L"/F:" + Quoted(moved) + L" /To:" + Quoted(target.path()) +
+                      L" /Only:\"E:\\Data\\Sub\" /Conflict:keep /Quiet"),
+              kExitAllRestored);
+    EXPECT_EQ(testkit::ReadFileBytes(target / L"E\\Data\\Sub\\exact.bin"), "already here");
+    EXPECT_EQ(testkit::ReadFileBytes(target / L"E\\Data\\Sub\\exact (1).bin"), std::string(10240, '\x5A'));
+    EXPECT_EQ(testkit::ReadTree(target.path()).size(), 5u);  // E\, E\Data\, E\Data\Sub\ and the two files
+}
+
+TEST(QuickRestoreTool, UnusableCommandLinesChangeNothing) {
+    testkit::TempFolder place;
+    const std::wstring catalogue = WriteSet(place / L"set");
+    testkit::TempFolder target;
+    const std::wstring f = L"/F:" + Quoted(catalogue) + L" /Quiet ";
+    const std::wstring to = L" /To:" + Quoted(target.path());
+    for (const std::wstring& arguments : {
+             f + L"/All /Conflict:always" + to,
+             f + L"/All /Replace" + to,
+             f + L"/All /Only:E:\\Data" + to,
+             L"/F:" + Quoted(place / L"no such.DOZ") + L" /Quiet /All" + to,
+             f + L"/Only:\"E:\\Nothing here\"" + to,
+             f + L"/All /To:" + Quoted(place / L"set\\inside"),
+             L"/F:" + Quoted(place / L"set\\E\\Data\\empty.dat") + L" /Quiet /All" + to,  // not a catalogue
+         }) {
+        EXPECT_EQ(RunTool(arguments), kExitUnusable) << testing::PrintToString(arguments);
+    }
+    EXPECT_TRUE(testkit::ReadTree(target.path()).empty());
+    EXPECT_FALSE(platform::FolderExists(place / L"set\\inside"));
+}
+
+// The host folder of the crafted set as the test prefix's drive Z: shows it.
+std::wstring CraftedSetFolder() {
+    std::wstring path = L"Z:" + platform::FromUtf8(LMR_CRAFTED_SET_HOST_PATH);
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
+TEST(QuickRestoreTool, NamesLeadingOutOfTheTargetAreRefused) {
+    const std::wstring set = CraftedSetFolder();
+    if (!platform::FolderExists(set)) GTEST_SKIP() << "the crafted set is made on the host of the test prefix";
+    testkit::TempFolder outer;
+    const std::wstring target = outer / L"a\\b\\target";
+
+    EXPECT_EQ(RunTool(L"/F:" + Quoted(platform::JoinPath(set, kCatalogueName)) + L" /To:" + Quoted(target) + L" /All"),
+              kExitSomeNotRestored);
+    std::vector<testkit::FileSpec> written = testkit::ReadTree(outer.path());
+    std::erase_if(written, [](const testkit::FileSpec& spec) { return spec.path.back() == L'\\'; });
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].path, L"a\\b\\target\\C\\Data\\good.txt");
+}
+
+}  // namespace
+}  // namespace quickrestore

@@ -1,0 +1,220 @@
+// Restoring a set tree: into a folder and to the original places, the conflict
+// rules, stopping, and the refusals that keep every write below the target.
+#include <gtest/gtest.h>
+
+#include "platform/path.h"
+#include "rewind/restore.h"
+#include "tests/support/testkit.h"
+
+namespace quickrestore {
+namespace {
+
+constexpr uint64_t kDay = 24ULL * 3600 * 10'000'000;
+const uint64_t kSavedTime = 132'000'000'000'000'000ULL;  // a day in 2019
+
+FILETIME Ticks(uint64_t ticks) { return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}; }
+
+uint64_t LastWriteOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << testing::PrintToString(path);
+    return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+void SetLastWrite(const std::wstring& path, uint64_t ticks) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME time = Ticks(ticks);
+    EXPECT_TRUE(SetFileTime(file, &time, &time, &time));
+    CloseHandle(file);
+    SetFileAttributesW(path.c_str(), attributes);
+}
+
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+
+// A set folder written as data, with every file given the saved time.
+struct SetTree {
+    testkit::TempFolder folder;
+    SetContents contents;
+    explicit SetTree(const std::vector<testkit::FileSpec>& files) {
+        testkit::WriteTree(folder.path(), files);
+        for (const testkit::FileSpec& spec : files) SetLastWrite(folder / spec.path, kSavedTime);
+        EXPECT_TRUE(ListSetContents(folder.path(), contents));
+    }
+};
+
+RestoreReport Restore(const SetContents& contents, std::wstring target, ConflictRule rule = ConflictRule::Skip) {
+    RestoreProgress progress;
+    return RestoreFiles(contents, {std::move(target), rule}, progress);
+}
+
+const std::vector<testkit::FileSpec> kFixture = {
+    {L"C\\Users\\J\u00FCrgen\\Fotos \u65E5\u672C\\\u00E9t\u00E9.jpg", "photo bytes"},
+    {L"C\\Users\\J\u00FCrgen\\Documents\\a\\b\\c\\deep.txt", "deep"},
+    {L"C\\Users\\J\u00FCrgen\\readonly.txt", "read only", FILE_ATTRIBUTE_READONLY},
+    {L"C\\Users\\J\u00FCrgen\\hidden.ini", "hidden", FILE_ATTRIBUTE_HIDDEN},
+    {L"C\\Users\\J\u00FCrgen\\empty.dat", ""},
+    {L"C\\Users\\J\u00FCrgen\\exact.bin", std::string(10240, '\x5A')},
+    {L"D\\Other drive.txt", "d"},
+    {L"server\\share\\From the network.txt", "net"},
+};
+
+TEST(RestoreFiles, IntoAFolderKeepsPathsBytesTimesAndAttributes) {
+    SetTree set(kFixture);
+    testkit::TempFolder target;
+    const RestoreReport report = Restore(set.contents, target.path());
+
+    EXPECT_TRUE(report.Complete());
+    EXPECT_EQ(report.Count(FileStatus::Restored), kFixture.size());
+    EXPECT_EQ(report.bytesWritten, set.contents.TotalBytes());
+    std::vector<testkit::FileSpec> restored = testkit::ReadTree(target.path());
+    std::erase_if(restored, [](const testkit::FileSpec& spec) { return spec.path.back() == L'\\'; });
+    ASSERT_EQ(restored.size(), kFixture.size());
+    for (const testkit::FileSpec& spec : kFixture) {
+        const std::wstring path = target / spec.path;
+        EXPECT_EQ(testkit::ReadFileBytes(path), spec.content) << testing::PrintToString(spec.path);
+        EXPECT_EQ(LastWriteOf(path), kSavedTime) << testing::PrintToString(spec.path);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) & kKeptAttributes, spec.attributes & kKeptAttributes)
+            << testing::PrintToString(spec.path);
+    }
+    EXPECT_EQ(report.files[0].targetPath, target / set.contents.files[0].relativePath);
+}
+
+TEST(RestoreFiles, ToTheOriginalPlaces) {
+    const std::wstring drive = testkit::CleanTestDrive(L'E');
+    SetTree set({{L"E\\Data\\Sub\\a.txt", "a", FILE_ATTRIBUTE_READONLY}, {L"E\\top.txt", "top"}});
+    const RestoreReport report = Restore(set.contents, {});
+    EXPECT_TRUE(report.Complete());
+    EXPECT_EQ(testkit::ReadFileBytes(L"E:\\Data\\Sub\\a.txt"), "a");
+    EXPECT_EQ(testkit::ReadFileBytes(L"E:\\top.txt"), "top");
+    EXPECT_EQ(LastWriteOf(L"E:\\top.txt"), kSavedTime);
+    EXPECT_TRUE(GetFileAttributesW(L"E:\\Data\\Sub\\a.txt") & FILE_ATTRIBUTE_READONLY);
+    (void)testkit::CleanTestDrive(L'E');
+}
+
+TEST(RestoreFiles, ADriveThatIsNotHereFailsItsFiles) {
+    wchar_t missing = 0;
+    for (wchar_t letter = L'Z'; letter >= L'G' && !missing; --letter)
+        if (!(GetLogicalDrives() & (1u << (letter - L'A')))) missing = letter;
+    ASSERT_NE(missing, 0);
+    SetTree set({{std::wstring(1, missing) + L"\\a.txt", "a"}});
+    const RestoreReport report = Restore(set.contents, {});
+    ASSERT_EQ(report.files.size(), 1u);
+    EXPECT_EQ(report.files[0].status, FileStatus::Failed);
+    EXPECT_EQ(report.files[0].problem, Problem::NoSuchDrive);
+    EXPECT_FALSE(report.Complete());
+}
+
+TEST(RestoreFiles, ConflictRules) {
+    const uint64_t older = kSavedTime - kDay, newer = kSavedTime + kDay;
+    const struct {
+        ConflictRule rule;
+        uint64_t existingTime;
+        FileStatus status;
+        std::string contentAfter;  // of the existing name
+        const wchar_t* copyName;   // where a kept copy goes, or null
+    } cases[] = {
+        {ConflictRule::Skip, older, FileStatus::SkippedExisting, "existing", nullptr},
+        {ConflictRule::Overwrite, newer, FileStatus::Restored, "saved", nullptr},
+        {ConflictRule::Newer, older, FileStatus::Restored, "saved", nullptr},
+        {ConflictRule::Newer, kSavedTime, FileStatus::SkippedExisting, "existing", nullptr},
+        {ConflictRule::Newer, newer, FileStatus::SkippedExisting, "existing", nullptr},
+        {ConflictRule::Keep, older, FileStatus::RestoredAsCopy, "existing", L"C\\a (2).txt"},
+    };
+    SetTree set({{L"C\\a.txt", "saved"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.rule));
+        testkit::TempFolder target;
+        // The existing file is read-only: overwriting must still work and must
+        // leave the saved attributes, not the existing ones.
+        testkit::WriteTree(target.path(), {{L"C\\a.txt", "existing"}, {L"C\\a (1).txt", "taken"}, {L"C\\x", "x"}});
+        SetLastWrite(target / L"C\\a.txt", c.existingTime);
+        SetFileAttributesW((target / L"C\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+
+        const RestoreReport report = Restore(set.contents, target.path(), c.rule);
+        ASSERT_EQ(report.files.size(), 1u);
+        EXPECT_EQ(report.files[0].status, c.status);
+        EXPECT_EQ(testkit::ReadFileBytes(target / L"C\\a.txt"), c.contentAfter);
+        EXPECT_EQ(testkit::ReadFileBytes(target / L"C\\a (1).txt"), "taken");
+        EXPECT_EQ(testkit::ReadFileBytes(target / L"C\\x"), "x");  // nothing else touched
+        if (c.contentAfter == "saved") {
+            EXPECT_FALSE(GetFileAttributesW((target / L"C\\a.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+        }
+        if (c.copyName) {
+            EXPECT_EQ(report.files[0].targetPath, target / c.copyName);
+            EXPECT_EQ(testkit::ReadFileBytes(target / c.copyName), "saved");
+        }
+        EXPECT_EQ(testkit::ReadTree(target.path()).size(), c.copyName ? 5u : 4u);  // no temporary left
+    }
+}
+
+TEST(RestoreFiles, AFolderInTheWayFailsUnlessKeepingBoth) {
+    SetTree set({{L"C\\a.txt", "saved"}});
+    for (const ConflictRule rule : {ConflictRule::Skip, ConflictRule::Overwrite, ConflictRule::Keep}) {
+        testkit::TempFolder target;
+        testkit::WriteTree(target.path(), {{L"C\\a.txt\\inside.txt", "folder content"}});
+        const RestoreReport report = Restore(set.contents, target.path(), rule);
+        ASSERT_EQ(report.files.size(), 1u);
+        if (rule == ConflictRule::Keep) {
+            EXPECT_EQ(report.files[0].status, FileStatus::RestoredAsCopy);
+            EXPECT_EQ(testkit::ReadFileBytes(target / L"C\\a (1).txt"), "saved");
+        } else {
+            EXPECT_EQ(report.files[0].status, FileStatus::Failed);
+            EXPECT_EQ(report.files[0].problem, Problem::FolderInTheWay);
+        }
+        EXPECT_EQ(testkit::ReadFileBytes(target / L"C\\a.txt\\inside.txt"), "folder content");
+    }
+}
+
+TEST(RestoreFiles, CraftedPathsAreRefusedAndNothingIsWrittenOutside) {
+    SetTree set({{L"C\\Data\\good.txt", "good"}, {L"C\\Data\\evil.txt", "evil"}});
+    testkit::TempFolder outer;
+    const std::wstring target = outer / L"target";
+    SetContents crafted = set.contents;
+    // Paths no listing of ours produces, but which a caller could hand over.
+    for (const std::wstring relative : {L"C\\..\\..\\evil.txt", L"C\\Data\\x:evil.txt", L"..\\evil.txt",
+                                        L"C:\\evil.txt", L"C\\Data\\NUL"}) {
+        SetFile file = set.contents.files[0];
+        file.relativePath = relative;
+        file.originalPath = OriginalPathOf(relative);
+        crafted.files.push_back(file);
+    }
+    crafted.refused.push_back({L"C\\Data\\CON", L"C:\\Data\\CON", NameProblem::DeviceName});
+
+    const RestoreReport report = Restore(crafted, target);
+    EXPECT_FALSE(report.Complete());
+    EXPECT_EQ(report.Count(FileStatus::Restored), 2u);
+    EXPECT_EQ(report.Count(FileStatus::Refused), 6u);
+    EXPECT_EQ(report.files[0].originalPath, L"C:\\Data\\CON");  // refused entries come first
+    std::vector<testkit::FileSpec> everything = testkit::ReadTree(outer.path());
+    std::erase_if(everything, [](const testkit::FileSpec& spec) { return spec.path.back() == L'\\'; });
+    ASSERT_EQ(everything.size(), 2u);
+    EXPECT_EQ(everything[0].path, L"target\\C\\Data\\evil.txt");
+    EXPECT_EQ(everything[1].path, L"target\\C\\Data\\good.txt");
+}
+
+TEST(RestoreFiles, StopLeavesNoPartialFileAndReportsTheRest) {
+    SetTree set({{L"C\\a.txt", "a"}, {L"C\\b.txt", "b"}});
+    testkit::TempFolder target;
+    RestoreProgress progress;
+    progress.RequestStop();
+    const RestoreReport report = RestoreFiles(set.contents, {target.path(), ConflictRule::Skip}, progress);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.Count(FileStatus::Stopped), 2u);
+    EXPECT_FALSE(report.Complete());
+    EXPECT_TRUE(testkit::ReadTree(target.path()).empty());
+    const RestoreProgress::Snapshot snapshot = progress.Read();
+    EXPECT_EQ(snapshot.filesDone, 2u);
+    EXPECT_EQ(snapshot.bytesDone, snapshot.bytesTotal);
+}
+
+TEST(RestoreFiles, NumberedNames) {
+    EXPECT_EQ(NumberedName(L"C:\\T\\a.txt", 1), L"C:\\T\\a (1).txt");
+    EXPECT_EQ(NumberedName(L"C:\\T\\archive.tar.gz", 12), L"C:\\T\\archive.tar (12).gz");
+    EXPECT_EQ(NumberedName(L"C:\\T\\README", 2), L"C:\\T\\README (2)");
+    EXPECT_EQ(NumberedName(L"C:\\T\\.profile", 3), L"C:\\T\\.profile (3)");
+}
+
+}  // namespace
+}  // namespace quickrestore
