@@ -31,23 +31,31 @@ static std::wstring Unquote(std::wstring_view value) {
     return result;
 }
 
+// The tokens that start with "/" or "-", without their quotes. A starter that
+// quotes whole arguments passes "/F:C:\My Sets\a.doz" with the quote first.
+static std::vector<std::wstring> SwitchTokens(std::wstring_view text) {
+    std::vector<std::wstring> switches;
+    for (const std::wstring& token : Tokens(text)) {
+        std::wstring bare = Unquote(token);
+        if (bare.size() >= 2 && (bare[0] == L'/' || bare[0] == L'-')) switches.push_back(std::move(bare));
+    }
+    return switches;
+}
+
 std::vector<CommandSwitch> ParseSwitches(std::wstring_view commandLine) {
     std::vector<CommandSwitch> switches;
-    for (const std::wstring& token : Tokens(commandLine)) {
-        if (token.size() < 2 || (token[0] != L'/' && token[0] != L'-')) continue;
+    for (const std::wstring& token : SwitchTokens(commandLine)) {
         const size_t colon = token.find(L':');
         if (colon == std::wstring::npos || colon == 1) continue;
-        switches.push_back({Unquote(token.substr(1, colon - 1)), Unquote(token.substr(colon + 1))});
+        switches.push_back({token.substr(1, colon - 1), token.substr(colon + 1)});
     }
     return switches;
 }
 
 std::vector<std::wstring> ParseFlags(std::wstring_view commandLine) {
     std::vector<std::wstring> flags;
-    for (const std::wstring& token : Tokens(commandLine)) {
-        if (token.size() < 2 || (token[0] != L'/' && token[0] != L'-')) continue;
-        if (token.find(L':') == std::wstring::npos) flags.push_back(Unquote(token.substr(1)));
-    }
+    for (const std::wstring& token : SwitchTokens(commandLine))
+        if (token.find(L':') == std::wstring::npos) flags.push_back(token.substr(1));
     return flags;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "platform/worker_thread.h"
 #include "rewind/app/texts.h"
+#include "rewind/app/window_ids.h"
 #include "rewind/content_tree.h"
 #include "rewind/res/rewind_strings.h"
 #include "rewind/restore.h"
@@ -23,7 +24,6 @@ namespace quickrestore {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"LmrQuickRestoreWindow";
 constexpr UINT kCheckToggled = WM_APP + 1;  // lParam: the tree item whose tick changed
 constexpr UINT kRestoreEnded = WM_APP + 2;  // posted by the worker when the restore returns
 constexpr UINT_PTR kProgressTimer = 1;
@@ -31,31 +31,6 @@ constexpr UINT_PTR kSearchTimer = 2;
 constexpr UINT kProgressMilliseconds = 200;
 constexpr UINT kSearchMilliseconds = 250;
 constexpr int kProgressRange = 1000;
-
-enum ControlId : int {
-    IdTitle = 100,
-    IdInfo,
-    IdLocation,
-    IdCommentLabel,
-    IdComment,
-    IdSearch,
-    IdTicked,
-    IdTree,
-    IdList,
-    IdRestoreTo,
-    IdOriginal,
-    IdThisFolder,
-    IdFolder,
-    IdBrowse,
-    IdWhenExists,
-    IdConflict,
-    IdProgress,
-    IdRestore,
-    IdStop,
-    IdClose,
-    IdStatus,
-    IdCurrent,
-};
 
 // What the list on the right shows.
 enum class ListMode { Folder, Search, Results };
@@ -91,7 +66,7 @@ private:
     // The tree of the set, filled as folders open.
     void InsertChildren(size_t node, HTREEITEM parentItem);
     HTREEITEM InsertNode(size_t node, HTREEITEM parentItem);
-    HTREEITEM RevealNode(size_t node);
+    void RevealNode(size_t node);
     void OnTickChanged(HTREEITEM item);
     void RefreshTicks();
     void ShowTickedCount();
@@ -149,14 +124,14 @@ bool RestoreWindow::Create(HINSTANCE instance) {
     windowClass.hIconSm = windowClass.hIcon;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = kWindowClassName;
     RegisterClassExW(&windowClass);
 
     HDC screen = GetDC(nullptr);
     dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     const std::wstring title = Text(IDS_WINDOW_TITLE) + L" \u2013 " + set_.name;
-    hwnd_ = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+    hwnd_ = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                             CW_USEDEFAULT, Scale(900), Scale(640), nullptr, nullptr, instance, this);
     return hwnd_ != nullptr;
 }
@@ -273,7 +248,7 @@ void RestoreWindow::CreateControls() {
     AddControl(WC_STATICW, {}, SS_NOPREFIX | SS_ENDELLIPSIS, IdInfo);
     AddControl(WC_STATICW, {}, SS_NOPREFIX | SS_PATHELLIPSIS, IdLocation);
     AddControl(WC_STATICW, Text(IDS_COMMENT), SS_NOPREFIX, IdCommentLabel);
-    AddControl(WC_EDITW, {}, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, IdComment,
+    AddControl(WC_EDITW, {}, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP, IdComment,
                WS_EX_CLIENTEDGE);
     HWND search = AddControl(WC_EDITW, {}, ES_AUTOHSCROLL | WS_TABSTOP, IdSearch, WS_EX_CLIENTEDGE);
     SendMessageW(search, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(Text(IDS_SEARCH_CUE).c_str()));
@@ -319,9 +294,13 @@ void RestoreWindow::CreateControls() {
 
     for (const size_t root : tree_.Roots()) InsertNode(root, TVI_ROOT);
     if (!tree_.Roots().empty()) {
-        HTREEITEM first = items_[tree_.Roots().front()];
-        TreeView_Expand(tree, first, TVE_EXPAND);
-        TreeView_SelectItem(tree, first);
+        // Opens the first drive down to where its folders branch: a set of one
+        // user's files starts at that user's folders.
+        size_t node = tree_.Roots().front();
+        while (tree_.Node(node).children.size() == 1 && !tree_.Node(tree_.Node(node).children[0]).file)
+            node = tree_.Node(node).children[0];
+        RevealNode(node);
+        TreeView_Expand(tree, items_[node], TVE_EXPAND);
     }
     ShowTickedCount();
     if (contents_.files.empty()) {
@@ -448,17 +427,15 @@ void RestoreWindow::InsertChildren(size_t node, HTREEITEM parentItem) {
     SendMessageW(Control(IdTree), WM_SETREDRAW, TRUE, 0);
 }
 
-HTREEITEM RestoreWindow::RevealNode(size_t node) {
+void RestoreWindow::RevealNode(size_t node) {
     std::vector<size_t> chain;
     for (size_t up = node; up != kNoNode; up = tree_.Node(up).parent) chain.push_back(up);
     for (auto it = chain.rbegin(); it + 1 != chain.rend(); ++it) {
         InsertChildren(*it, items_[*it]);
         TreeView_Expand(Control(IdTree), items_[*it], TVE_EXPAND);
     }
-    HTREEITEM item = items_[node];
-    TreeView_SelectItem(Control(IdTree), item);
-    TreeView_EnsureVisible(Control(IdTree), item);
-    return item;
+    TreeView_SelectItem(Control(IdTree), items_[node]);
+    TreeView_EnsureVisible(Control(IdTree), items_[node]);
 }
 
 void RestoreWindow::OnTickChanged(HTREEITEM item) {
@@ -532,8 +509,8 @@ void RestoreWindow::ShowList(ListMode mode, std::vector<size_t> rows) {
     if (mode == ListMode::Results) {
         columns = {{IDS_COLUMN_NAME, 300, LVCFMT_LEFT}, {IDS_COLUMN_REASON, 300, LVCFMT_LEFT}};
     } else {
-        columns = {{IDS_COLUMN_NAME, 200, LVCFMT_LEFT}, {IDS_COLUMN_SIZE, 80, LVCFMT_RIGHT},
-                   {IDS_COLUMN_MODIFIED, 130, LVCFMT_LEFT}};
+        columns = {{IDS_COLUMN_NAME, 210, LVCFMT_LEFT}, {IDS_COLUMN_SIZE, 80, LVCFMT_RIGHT},
+                   {IDS_COLUMN_MODIFIED, 160, LVCFMT_LEFT}};
         if (mode == ListMode::Search) columns.push_back({IDS_COLUMN_FOLDER, 220, LVCFMT_LEFT});
     }
     for (size_t i = 0; i < columns.size(); ++i) {

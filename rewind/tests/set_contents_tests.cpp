@@ -184,6 +184,11 @@ TEST(Arguments, CommandLineModeAndItsErrors) {
     EXPECT_FALSE(parsed.arguments.Windowless());
     EXPECT_EQ(parsed.arguments.conflict, ConflictRule::Skip);
     EXPECT_TRUE(ParseArguments(program + L"/F:x /ALL").arguments.all);
+    // Starters that quote whole arguments put the quote before the switch.
+    parsed = ParseArguments(program + L"\"/F:C:\\My Sets\\a.DOZ\" \"/To:F:\\x y\" \"/All\"");
+    EXPECT_EQ(parsed.arguments.catalogue, L"C:\\My Sets\\a.DOZ");
+    EXPECT_EQ(parsed.arguments.targetFolder, L"F:\\x y");
+    EXPECT_TRUE(parsed.arguments.all);
 
     const struct {
         std::wstring_view line;

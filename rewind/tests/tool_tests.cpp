@@ -1,12 +1,13 @@
-// The quick-restore tool started the way scripts start it: uRewind.exe with
-// /F, /To, /All or /Only, /Conflict and /Quiet, judged by its exit code and
-// by the files it leaves.
+// The quick-restore tool as a program: started the way scripts start it
+// (/F, /To, /All or /Only, /Conflict, /Quiet), judged by its exit code and the
+// files it leaves; and its window, driven from outside the way a user clicks it.
 #include <gtest/gtest.h>
 
 #include "engine/catalogue/catalogue.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "rewind/app/window_ids.h"
 #include "rewind/arguments.h"
 #include "tests/support/testkit.h"
 
@@ -16,9 +17,10 @@ namespace {
 constexpr wchar_t kCatalogueName[] = L"121212150000.DOZ";
 const uint64_t kSavedTime = 132'000'000'000'000'000ULL;
 
+std::wstring ToolPath() { return platform::JoinPath(testkit::ProgramFolder(), L"uRewind.exe"); }
+
 int RunTool(const std::wstring& arguments) {
-    const auto code =
-        platform::StartProgram(platform::JoinPath(testkit::ProgramFolder(), L"uRewind.exe"), arguments, true);
+    const auto code = platform::StartProgram(ToolPath(), arguments, true);
     EXPECT_TRUE(code.has_value());
     return code ? static_cast<int>(*code) : -1;
 }
@@ -131,6 +133,99 @@ TEST(QuickRestoreTool, UnusableCommandLinesChangeNothing) {
     }
     EXPECT_TRUE(testkit::ReadTree(target.path()).empty());
     EXPECT_FALSE(platform::FolderExists(place / L"set\\inside"));
+}
+
+// A top-level window of `process` of the class `className` owned by `owner`
+// (null: none), waited for up to ten seconds.
+HWND WaitForWindow(DWORD process, const wchar_t* className, HWND owner) {
+    struct Search {
+        DWORD process;
+        const wchar_t* className;
+        HWND owner;
+        HWND found = nullptr;
+    } search{process, className, owner};
+    for (int attempt = 0; attempt < 200 && !search.found; ++attempt) {
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto* wanted = reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                wchar_t name[64] = {};
+                GetClassNameW(window, name, ARRAYSIZE(name));
+                if (owner != wanted->process || GetWindow(window, GW_OWNER) != wanted->owner) return TRUE;
+                if (std::wstring_view(name) != wanted->className) return TRUE;
+                wanted->found = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (!search.found) Sleep(50);
+    }
+    return search.found;
+}
+
+// The texts of a message box's static controls, once it has shown them (the
+// number of the text control differs between systems).
+std::wstring MessageBoxText(HWND box) {
+    std::wstring text;
+    for (int attempt = 0; attempt < 100 && text.empty(); ++attempt) {
+        if (attempt > 0) Sleep(50);
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM data) -> BOOL {
+                wchar_t name[32] = {}, line[512] = {};
+                GetClassNameW(child, name, ARRAYSIZE(name));
+                if (platform::EqualsNoCase(name, L"Static") && GetWindowTextW(child, line, ARRAYSIZE(line)) > 0)
+                    *reinterpret_cast<std::wstring*>(data) += line;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
+    }
+    return text;
+}
+
+TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
+    testkit::TempFolder place;
+    const std::wstring catalogue = WriteSet(place / L"set");
+    testkit::TempFolder target;
+    std::wstring commandLine =
+        Quoted(ToolPath()) + L" /F:" + Quoted(catalogue) + L" /To:" + Quoted(target.path()) + L" /Conflict:keep";
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(ToolPath().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(process.hThread);
+
+    HWND window = WaitForWindow(process.dwProcessId, kWindowClassName, nullptr);
+    ASSERT_NE(window, nullptr);
+    // The tree opens at E:\Data; the first folder below it ("a", one file) is
+    // unticked with the space bar (the key, then its character).
+    HWND tree = GetDlgItem(window, IdTree);
+    PostMessageW(tree, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(tree, WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageW(tree, WM_CHAR, L' ', 0);
+    std::wstring ticked;
+    for (int attempt = 0; attempt < 200 && !ticked.starts_with(L"5 of 6"); ++attempt) {
+        Sleep(50);
+        wchar_t text[128] = {};
+        GetWindowTextW(GetDlgItem(window, IdTicked), text, ARRAYSIZE(text));
+        ticked = text;
+    }
+    EXPECT_TRUE(ticked.starts_with(L"5 of 6 files ticked")) << testing::PrintToString(ticked);
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IdRestore, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, IdRestore)));
+    // The restore ends with a summary over the window.
+    HWND summary = WaitForWindow(process.dwProcessId, L"#32770", window);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(MessageBoxText(summary), L"All 5 files were restored.");
+    PostMessageW(summary, WM_COMMAND, IDOK, 0);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(platform::FolderExists(target / L"E\\Data\\a"));
+    EXPECT_EQ(testkit::ReadFileBytes(target / L"E\\Data\\Sub\\exact.bin"), std::string(10240, '\x5A'));
 }
 
 // The host folder of the crafted set as the test prefix's drive Z: shows it.

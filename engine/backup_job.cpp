@@ -1,0 +1,168 @@
+#include "engine/backup_job.h"
+
+#include "engine/catalogue/set_layout.h"
+#include "engine/destinations.h"
+#include "engine/restore_media.h"
+#include "platform/filetime.h"
+#include "platform/path.h"
+
+namespace engine {
+
+namespace {
+
+constexpr uint64_t kLargeFileSize = 1ULL << 32;
+
+bool Stops(int16_t answer) { return answer != 0; }
+
+int32_t Percent(uint32_t done, uint32_t steps) {
+    return static_cast<int32_t>(static_cast<double>(done) * 100.0 / static_cast<double>(steps));
+}
+
+}  // namespace
+
+const platform::NamedMutex& BackupMutex() {
+    static const platform::NamedMutex mutex{kBackupMutexName};
+    return mutex;
+}
+
+BackupJob::BackupJob(const selection::ScanResult* entries, std::wstring destination, std::wstring note,
+                     uint64_t totalSize)
+    : entries_(entries), destination_(std::move(destination)), note_(std::move(note)), totalSize_(totalSize) {}
+
+BackupJob::~BackupJob() { CloseShadowCopies(snapshots_); }
+
+void BackupJob::SetProgress(ProgressCallback progress, void* userData) {
+    progress_ = progress;
+    userData_ = userData;
+}
+
+void BackupJob::SetCategorySource(std::wstring path) { categorySource_ = std::move(path); }
+
+JobProblem BackupJob::problem() const {
+    if (!entries_) return JobProblem::NoEntries;
+    if (destination_.empty()) return JobProblem::NoDestination;
+    if (destination_.size() >= kDestinationCapacity) return JobProblem::DestinationTooLong;
+    if (note_.size() >= kNoteCapacity) return JobProblem::NoteTooLong;
+    return JobProblem::None;
+}
+
+int16_t BackupJob::Notify(BackupEvent event, intptr_t argument) const {
+    return progress_ ? static_cast<int16_t>(progress_(event, argument, userData_)) : 0;
+}
+
+int16_t BackupJob::NotifyProgress(uint32_t done, uint32_t steps) const {
+    ProgressInfo info{Percent(done, steps), static_cast<int32_t>(done)};
+    return Notify(BackupEvent::Progress, reinterpret_cast<intptr_t>(&info));
+}
+
+int16_t BackupJob::Run(BackupSummary* summary) {
+    aborted_ = false;
+    if (problem() != JobProblem::None) return kJobRefused;
+    {
+        const platform::MutexLock lock{BackupMutex(), kBackupMutexWaitMs};
+        if (lock.owned()) OpenShadowCopies(snapshots_);
+    }
+    const std::wstring setName = SetNameOf(destination_);
+    destinationTakesLargeFiles_ = DestinationTakesLargeFiles(destination_);
+
+    const uint32_t count = static_cast<uint32_t>(entries_->FileCount());
+    if (summary) {
+        summary->filesTotal = static_cast<int32_t>(count);
+        summary->skippedEntries = entries_->skipped;
+    }
+    if (const int16_t answer = Notify(BackupEvent::Begin, count); Stops(answer)) return Abort(answer);
+    totalSteps_ = count + 2;
+    (void)EnsureFolder(platform::WithoutTrailingBackslash(destination_));
+    if (summary) {
+        summary->destination = destination_;
+        summary->setName = setName;
+        summary->startedAt = platform::LocalNowFileTime();
+    }
+
+    std::vector<std::wstring> saved;
+    if (const int16_t answer = CopyFiles(summary, saved); Stops(answer)) return Abort(answer);
+
+    FinishSet();
+    result_ = BackupJobResult{};
+    result_.setName = setName;
+    result_.setPath = SetPathOf(destination_, setName);
+    result_.finishedAt = platform::LocalNowFileTime();
+    result_.totalSize = totalSize_;
+    result_.note = note_;
+
+    for (uint32_t extra = 1; extra <= 2; ++extra)
+        if (const int16_t answer = NotifyProgress(count + extra, totalSteps_); Stops(answer)) return Abort(answer);
+    if (summary) summary->finishedAt = result_.finishedAt;
+    if (const int16_t answer = Notify(BackupEvent::End, 100); Stops(answer)) return Abort(answer);
+
+    aborted_ = false;
+    for (const std::wstring& path : saved) MarkSourceBackedUp(path);
+    CloseShadowCopies(snapshots_);
+    return 0;
+}
+
+int16_t BackupJob::CopyFiles(BackupSummary* summary, std::vector<std::wstring>& saved) {
+    uint32_t done = 0;
+    for (const selection::ScannedFolder& folder : entries_->folders) {
+        for (const selection::ScannedFile& file : folder.files) {
+            currentIndex_ = done;
+            const FileResult outcome = SaveFile(file);
+            ++done;
+            if (outcome.ok) {
+                saved.push_back(file.path);
+                if (summary) ++summary->filesCopied;
+            } else if (summary) {
+                ++summary->filesFailed;
+                summary->failedFiles.push_back({file.path, outcome.reason, outcome.error});
+            }
+            if (outcome.reason == FailureReason::Cancelled && !outcome.ok) return chunkCancel_;
+            if (!outcome.ok)
+                if (const int16_t answer = Notify(BackupEvent::Error, kFileErrorCode); Stops(answer)) return answer;
+            if (const int16_t answer = NotifyProgress(done, totalSteps_); Stops(answer)) return answer;
+        }
+    }
+    return 0;
+}
+
+BackupJob::FileResult BackupJob::SaveFile(const selection::ScannedFile& file) {
+    if (!destinationTakesLargeFiles_ && file.size >= kLargeFileSize) return {false, FailureReason::TooLarge, 0};
+    const std::wstring target = SetFileOf(destination_, file.path);
+    (void)EnsureFolder(platform::FolderOf(target));
+    const std::wstring shadow = ShadowPathOf(snapshots_, file.path).value_or(L"");
+
+    chunkCancel_ = 0;
+    const ChunkCallback onChunk = [this](uint64_t) {
+        if (!progress_) return true;
+        chunkCancel_ = NotifyProgress(currentIndex_, totalSteps_);
+        return !Stops(chunkCancel_);
+    };
+    const CopyOutcome copied = CopyFileData(file.path, shadow, target, onChunk, buffer_);
+    if (!copied.ok) DeleteFileW(platform::ExtendedLengthPath(target).c_str());
+    return {copied.ok, copied.reason, copied.error};
+}
+
+// Makes the folder and every missing level above it. Files come folder by
+// folder, so the folder made last is usually the one asked for again.
+bool BackupJob::EnsureFolder(const std::wstring& folder) {
+    if (folder == lastFolder_) return true;
+    const std::wstring path = platform::ExtendedLengthPath(folder);
+    bool made = CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!made && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        const std::wstring parent = platform::FolderOf(folder);
+        made = parent.size() > 2 && parent != folder && EnsureFolder(parent) &&
+               (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    if (made) lastFolder_ = folder;
+    return made;
+}
+
+void BackupJob::FinishSet() { MarkAndEquipSet(categorySource_, destination_); }
+
+int16_t BackupJob::Abort(int16_t value) {
+    aborted_ = true;
+    (void)DeleteSetFolder(destination_);
+    CloseShadowCopies(snapshots_);
+    return value;
+}
+
+}  // namespace engine

@@ -1,0 +1,139 @@
+#pragma once
+// One backup run: copies every file of a scan result into a new backup-set
+// folder, reports each file and each chunk through the progress callback
+// (which may stop the run), finishes the set, and on success clears the
+// archive attribute of every saved source file; a stopped run deletes the
+// partial set.
+//
+// Threads: Run executes on the caller's worker thread (COM initialised) and
+// calls the progress callback there. The job is used for one run.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/file_copy.h"
+#include "engine/shadow_copy.h"
+#include "platform/named_objects.h"
+#include "selection/scan_result.h"
+
+namespace engine {
+
+// Guards shadow-copy preparation and destination marker files across every
+// program of the product; holders wait at most kBackupMutexWaitMs.
+inline constexpr wchar_t kBackupMutexName[] = L"{103AB30D-D8E5-4da8-A280-554E091AF5C1}";
+inline constexpr DWORD kBackupMutexWaitMs = 60000;
+// The process's handle of the backup mutex, created on first use and kept.
+[[nodiscard]] const platform::NamedMutex& BackupMutex();
+
+// Capacities (terminator included) of the job's text buffers in the layout the
+// family's programs share; longer texts are refused.
+inline constexpr size_t kDestinationCapacity = MAX_PATH;
+inline constexpr size_t kNoteCapacity = 1024;
+
+enum class BackupEvent : int32_t { Begin = 0, Progress = 1, End = 2, Error = 3 };
+
+struct ProgressInfo {
+    int32_t percent = 0;
+    int32_t filesDone = 0;
+};
+
+// Begin: argument = number of files; Progress: argument = ProgressInfo*
+// valid during the call; End: argument = 100; Error: argument = -1. A return
+// value whose low 16 bits are not zero stops the run (the pages answer
+// kStopRun once the user pressed stop). Called on the run's worker thread.
+using ProgressCallback = int16_t (*)(BackupEvent event, intptr_t argument, void* userData);
+inline constexpr int16_t kStopRun = -128;
+inline constexpr intptr_t kFileErrorCode = -1;
+
+struct BackupJobResult {
+    std::wstring setName;  // last component of the destination, without extension
+    std::wstring setPath;  // destination, "\", set name
+    uint64_t totalSize = 0;  // as the caller gave it
+    FILETIME finishedAt{};   // local time
+    std::wstring note;
+};
+
+struct FailedFile {
+    std::wstring path;
+    FailureReason reason = FailureReason::CannotOpen;
+    DWORD error = 0;  // the system error, 0 when none
+};
+
+// Filled by the run for the report and the catalogue.
+struct BackupSummary {
+    std::wstring setName;
+    std::wstring destination;
+    FILETIME startedAt{};   // local time
+    FILETIME finishedAt{};  // local time
+    int32_t filesTotal = 0;  // files the run was given
+    uint32_t filesCopied = 0;
+    uint32_t filesFailed = 0;
+    std::vector<FailedFile> failedFiles;  // in processing order
+    std::vector<selection::SkippedEntry> skippedEntries;  // what the scan could not take
+};
+
+// Why a job could not start (Run returned kJobRefused).
+enum class JobProblem { None, NoEntries, NoDestination, DestinationTooLong, NoteTooLong };
+inline constexpr int16_t kJobRefused = -1;
+
+class BackupJob {
+public:
+    // `entries` is not owned and must outlive the run. `totalSize` is the
+    // selection's size as the caller computed it.
+    BackupJob(const selection::ScanResult* entries, std::wstring destination, std::wstring note, uint64_t totalSize);
+    BackupJob(const BackupJob&) = delete;
+    BackupJob& operator=(const BackupJob&) = delete;
+    ~BackupJob();
+
+    void SetProgress(ProgressCallback progress, void* userData);
+    // The category file to store in the set; none when empty.
+    void SetCategorySource(std::wstring path);
+
+    // 0 when the run completed (some files may have failed); kJobRefused when
+    // it could not start (see problem()); otherwise the value with which the
+    // callback stopped it.
+    [[nodiscard]] int16_t Run(BackupSummary* summary);
+
+    [[nodiscard]] bool aborted() const { return aborted_; }
+    [[nodiscard]] const BackupJobResult& result() const { return result_; }
+    [[nodiscard]] JobProblem problem() const;
+    [[nodiscard]] const std::wstring& destination() const { return destination_; }
+    [[nodiscard]] const std::wstring& categorySource() const { return categorySource_; }
+
+private:
+    struct FileResult {
+        bool ok = false;
+        FailureReason reason = FailureReason::CannotOpen;
+        DWORD error = 0;
+    };
+
+    int16_t Notify(BackupEvent event, intptr_t argument) const;
+    int16_t NotifyProgress(uint32_t done, uint32_t steps) const;
+    int16_t CopyFiles(BackupSummary* summary, std::vector<std::wstring>& saved);
+    FileResult SaveFile(const selection::ScannedFile& file);
+    bool EnsureFolder(const std::wstring& folder);
+    void FinishSet();
+    int16_t Abort(int16_t value);
+
+    const selection::ScanResult* entries_;
+    std::wstring destination_;
+    std::wstring note_;
+    uint64_t totalSize_;
+    std::wstring categorySource_;
+    ProgressCallback progress_ = nullptr;
+    void* userData_ = nullptr;
+
+    uint32_t totalSteps_ = 0;
+    uint32_t currentIndex_ = 0;
+    int16_t chunkCancel_ = 0;  // what the callback answered during a chunk
+    bool aborted_ = false;
+    bool destinationTakesLargeFiles_ = true;
+    std::wstring lastFolder_;  // the set folder most recently made
+    CopyBuffer buffer_;
+    ShadowCopyState snapshots_;
+    BackupJobResult result_;
+};
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#include "engine/file_copy.h"
+
+#include "platform/handle.h"
+#include "platform/path.h"
+
+namespace engine {
+
+namespace {
+
+// Attributes a copy may carry; the rest (compressed, sparse, reparse point,
+// encrypted) describe the source's storage, not its content.
+constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                    FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+
+CopyOutcome Failure(FailureReason reason, DWORD error) {
+    CopyOutcome outcome;
+    outcome.reason = reason;
+    outcome.error = error;
+    return outcome;
+}
+
+FailureReason OpenFailureReason(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return FailureReason::Vanished;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return FailureReason::Locked;
+        case ERROR_ACCESS_DENIED: return FailureReason::Denied;
+        default: return FailureReason::CannotOpen;
+    }
+}
+
+bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
+HANDLE OpenSource(const std::wstring& path) {
+    return CreateFileW(platform::ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A backup set is a new folder, so the name is normally free: creating it as
+// new spares the file system a truncation. Only a name that exists already is
+// replaced.
+HANDLE CreateDestination(const std::wstring& path) {
+    const std::wstring name = platform::ExtendedLengthPath(path);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+        SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only leftover must not block the copy
+        file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    return file;
+}
+
+}  // namespace
+
+CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alternativeSource,
+                         const std::wstring& destination, const ChunkCallback& onChunk, CopyBuffer& buffer) {
+    platform::UniqueHandle input{OpenSource(source)};
+    const DWORD openError = input ? 0 : GetLastError();
+    const bool fromAlternative = !input && !alternativeSource.empty();
+    if (fromAlternative) input.reset(OpenSource(alternativeSource));
+    if (!input) return Failure(OpenFailureReason(openError), openError);
+
+    FILE_BASIC_INFO times{};
+    if (!GetFileInformationByHandleEx(input.get(), FileBasicInfo, &times, sizeof times)) times = FILE_BASIC_INFO{};
+
+    platform::UniqueHandle output{CreateDestination(destination)};
+    if (!output) {
+        const DWORD error = GetLastError();
+        return Failure(IsDiskFull(error) ? FailureReason::DiskFull : FailureReason::CannotCreate, error);
+    }
+
+    uint64_t written = 0;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(input.get(), buffer.data(), kCopyChunkSize, &read, nullptr))
+            return Failure(FailureReason::ReadError, GetLastError());
+        if (read == 0) break;
+        DWORD put = 0;
+        const bool failed = !WriteFile(output.get(), buffer.data(), read, &put, nullptr);
+        if (failed || put != read) {
+            const DWORD error = failed ? GetLastError() : ERROR_DISK_FULL;
+            return Failure(IsDiskFull(error) ? FailureReason::DiskFull : FailureReason::WriteError, error);
+        }
+        written += read;
+        if (onChunk && !onChunk(written)) return Failure(FailureReason::Cancelled, 0);
+    }
+
+    // The live file's attributes, also when the data came from a shadow copy.
+    DWORD attributes = times.FileAttributes;
+    if (fromAlternative) attributes = GetFileAttributesW(platform::ExtendedLengthPath(source).c_str());
+    FILE_BASIC_INFO copied = times;
+    copied.ChangeTime.QuadPart = 0;  // left to the file system
+    copied.FileAttributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kCopiedAttributes;
+    (void)SetFileInformationByHandle(output.get(), FileBasicInfo, &copied, sizeof copied);
+
+    CopyOutcome outcome;
+    outcome.ok = true;
+    outcome.sourceAttributes = attributes;
+    return outcome;
+}
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+#include "engine/report.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "app/config/configuration.h"
+#include "app/config/package_strings.h"
+#include "platform/atomic_file.h"
+#include "platform/filetime.h"
+#include "platform/path.h"
+#include "platform/special_folders.h"
+#include "platform/version_info.h"
+
+namespace engine {
+
+namespace {
+
+enum Label : int {
+    kTitle = 68,
+    kSetName = 69,
+    kSetFolder = 70,
+    kFilesCopied = 71,
+    kStarted = 72,
+    kFinished = 73,
+    kFilesTotal = 130,
+    kFilesFailed = 133,
+    kRestoreHelp = 311,
+};
+
+constexpr wchar_t kIndent[] = L"   ";
+constexpr wchar_t kFileIndent[] = L"        ";
+constexpr wchar_t kLineEnd[] = L"\r\n";
+constexpr wchar_t kFallbackCompany[] = L"Velmora";
+constexpr wchar_t kFallbackProduct[] = L"Velmora Lumenar Backup";
+
+// Why a file was not saved, as the report words it. The resource package has
+// no numbered texts for these.
+const wchar_t* ReasonText(FailureReason reason) {
+    switch (reason) {
+        case FailureReason::CannotOpen: return L"cannot be opened";
+        case FailureReason::Locked: return L"in use by another program";
+        case FailureReason::Denied: return L"access denied";
+        case FailureReason::Vanished: return L"no longer exists";
+        case FailureReason::ReadError: return L"read error";
+        case FailureReason::TooLarge: return L"too large for the destination's file system";
+        case FailureReason::CannotCreate: return L"cannot be created in the backup set";
+        case FailureReason::WriteError: return L"write error";
+        case FailureReason::DiskFull: return L"destination disk full";
+        case FailureReason::Cancelled: return L"backup stopped";
+    }
+    return L"";
+}
+
+const wchar_t* SkipText(selection::SkipReason reason) {
+    switch (reason) {
+        case selection::SkipReason::PathTooLong: return L"path too long";
+        case selection::SkipReason::FolderUnreadable: return L"folder cannot be read";
+        case selection::SkipReason::ReparsePoint: return L"link not followed";
+    }
+    return L"";
+}
+
+std::wstring TimeText(const FILETIME& time) {
+    const SYSTEMTIME local = platform::ToSystemTime(time);
+    return platform::FormatUserDate(local) + L" " + platform::FormatUserTime(local);
+}
+
+std::wstring Line(std::wstring_view text) { return std::wstring(text) + kLineEnd; }
+
+std::wstring LabelledLine(const LabelSource& labels, int label, std::wstring_view value) {
+    return Line(kIndent + labels(label) + kIndent + std::wstring(value));
+}
+
+std::wstring FailedLine(std::wstring_view path, std::wstring_view reason) {
+    return Line(kFileIndent + std::wstring(path) + L"  (" + std::wstring(reason) + L")");
+}
+
+std::wstring VersionText(const wchar_t* key, const wchar_t* fallback) {
+    const std::wstring text =
+        platform::ReadVersionString(platform::JoinPath(config::Config().programFolder, config::kMainProgramName), key);
+    return text.empty() ? fallback : text;
+}
+
+std::optional<std::wstring> WriteAndShow(const std::wstring& name, const std::wstring& text, bool open) {
+    const std::wstring path = platform::JoinPath(ReportFolder(), name);
+    if (!platform::WriteUtf16FileAtomically(path, text)) return std::nullopt;
+    if (open) ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return path;
+}
+
+}  // namespace
+
+std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& labels) {
+    const std::wstring separator(146, L'-');
+    std::wstring text = Line(separator) + Line(labels(kTitle));
+    text += LabelledLine(labels, kSetName, summary.setName);
+    text += LabelledLine(labels, kSetFolder, summary.destination);
+    text += LabelledLine(labels, kStarted, TimeText(summary.startedAt));
+    text += LabelledLine(labels, kFilesTotal, std::to_wstring(summary.filesTotal));
+    text += LabelledLine(labels, kFilesCopied, std::to_wstring(summary.filesCopied));
+    text += LabelledLine(labels, kFilesFailed, std::to_wstring(summary.filesFailed + summary.skippedEntries.size()));
+    for (const FailedFile& file : summary.failedFiles) text += FailedLine(file.path, ReasonText(file.reason));
+    for (const selection::SkippedEntry& entry : summary.skippedEntries)
+        text += FailedLine(entry.path, SkipText(entry.reason));
+    text += LabelledLine(labels, kFinished, TimeText(summary.finishedAt));
+    return text + Line(separator);
+}
+
+std::wstring RestoreNoteText(const BackupSetRecord& record, const LabelSource& labels) {
+    FILETIME backupTime = platform::FromTicks(static_cast<uint64_t>(record.backupTime));
+    return Line(labels(kSetName) + kIndent + record.projectName) + Line(labels(kSetFolder) + kIndent + record.saveTo) +
+           Line(labels(kFinished) + kIndent + TimeText(backupTime)) + Line(L"") + Line(labels(kRestoreHelp));
+}
+
+std::wstring ReportFolder() {
+    const std::wstring documents = platform::SpecialFolder(CSIDL_PERSONAL, true).value_or(L"");
+    const std::wstring folder = platform::JoinPath(
+        platform::JoinPath(documents, VersionText(L"CompanyName", kFallbackCompany)),
+        VersionText(L"ProductName", kFallbackProduct));
+    (void)platform::CreateFolderTree(folder);
+    return folder;
+}
+
+std::optional<std::wstring> WriteBackupReport(const BackupSummary& summary, bool open) {
+    return WriteAndShow(kBackupReportName, BackupReportText(summary, config::LoadPackageString), open);
+}
+
+std::optional<std::wstring> WriteRestoreNote(const BackupSetRecord& record, bool open) {
+    return WriteAndShow(kRestoreNoteName, RestoreNoteText(record, config::LoadPackageString), open);
+}
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+// Finishing a backup set (marker file, category file, quick-restore tool with
+// its autorun file), starting the restore tool for a listed set, and the two
+// marks of what was backed up: the set marker and the archive attribute.
+//
+// Threads: MarkAndEquipSet and MarkSourceBackedUp run on the run's worker
+// thread; LaunchRestoreTool on the user-interface thread; IsArchivedAlready on
+// the scan's thread.
+#include <string>
+
+#include "engine/catalogue/catalogue.h"
+
+namespace engine {
+
+// Writes the set marker, copies the category file (when given) as the set's
+// category file, and copies the restore media, each as the settings allow.
+// Errors are ignored: the set is complete as a backup either way.
+void MarkAndEquipSet(const std::wstring& categoryFile, const std::wstring& setFolder);
+
+// Copies the quick-restore tool, its libraries and the autorun file from the
+// program folder into the set, when the tool is installed.
+void CopyRestoreMedia(const std::wstring& setFolder);
+
+// Starts the quick-restore tool for a set, with the set's catalogue: the copy
+// inside the set first, else the one in the program folder. Does not wait.
+[[nodiscard]] bool LaunchRestoreTool(const BackupSetRecord& record);
+
+// True when the file's archive attribute is clear (it was saved and has not
+// changed since); false also when the attributes cannot be read.
+[[nodiscard]] bool IsArchivedAlready(const std::wstring& path);
+
+// Clears the archive attribute of a saved source file, keeping the others.
+void MarkSourceBackedUp(const std::wstring& path);
+
+}  // namespace engine

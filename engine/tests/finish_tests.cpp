@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "engine/catalogue/set_layout.h"
+#include "engine/destination_marker.h"
+#include "engine/report.h"
+#include "engine/restore_media.h"
+#include "engine/tests/engine_fixture.h"
+#include "engine/tests/engine_testing.h"
+#include "platform/filetime.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    for (const testkit::FileSpec& file : testkit::ReadTree(folder))
+        if (file.path.back() != L'\\') names.push_back(file.path);
+    return names;
+}
+
+const std::vector<testkit::FileSpec> kRestoreMediaFiles = {
+    {L"RestoreAutorun.dat", "[autorun]"}, {L"uRewind.exe", "tool"}, {L"unicows.dll", "u"},
+    {L"RewindRes.dll", "r"},              {L"msvcp60.dll", "m"},
+};
+
+}  // namespace
+
+TEST(FinishSet, MarkerCategoryAndRestoreMediaBySwitch) {
+    testkit::TempFolder sets;
+    testkit::WriteFileBytes(sets / L"Quick.xml", "<categories/>");
+    struct Case {
+        const char* name;
+        std::string install;
+        std::string product;
+        std::vector<std::wstring> expected;
+        DWORD markerAttributes;
+    };
+    const Case cases[] = {
+        {"defaults", "", "",
+         {L"Autorun.inf", L"RewindRes.dll", L"VelBackup.dav", L"VelBackupedFlag", L"msvcp60.dll", L"uRewind.exe",
+          L"unicows.dll"},
+         0},
+        {"hidden marker, no copies", "HideBackupedFlag=1\r\n", "CopyCatagory=0\r\nCopyRestore=0\r\n",
+         {L"VelBackupedFlag"}, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        {"no marker", "SupportBackupedFlag=0\r\n", "CopyRestore=0\r\n", {L"VelBackup.dav"}, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<testkit::FileSpec> files = kRestoreMediaFiles;
+        files.push_back({L"TarnBackup.set", "[USER]\r\n" + c.install});
+        files.push_back({L"LmrBackup.set", "[USER]\r\n" + c.product});
+        enginetest::ProgramFixture program(files);
+        const std::wstring set = sets / (L"Set" + std::to_wstring(++n));
+        testkit::WriteTree(set, {{L"C\\a.txt", "a"}});
+        MarkAndEquipSet(sets / L"Quick.xml", set);
+        std::vector<std::wstring> expected = c.expected;
+        expected.insert(expected.begin(), L"C\\a.txt");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesIn(set), expected);
+        const DWORD marker = GetFileAttributesW(platform::JoinPath(set, kSetMarkerName).c_str());
+        if (marker != INVALID_FILE_ATTRIBUTES) {
+            EXPECT_EQ(marker & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), c.markerAttributes);
+        }
+        if (platform::FileExists(platform::JoinPath(set, L"Autorun.inf"))) {
+            EXPECT_EQ(testkit::ReadFileBytes(platform::JoinPath(set, L"Autorun.inf")), "[autorun]");
+        }
+    }
+}
+
+TEST(FinishSet, RestoreMediaNeedsTheTool) {
+    enginetest::ProgramFixture program({{L"RestoreAutorun.dat", "[autorun]"}});
+    testkit::TempFolder set;
+    CopyRestoreMedia(set.path());
+    EXPECT_TRUE(NamesIn(set.path()).empty());
+    BackupSetRecord record;
+    record.saveTo = set.path();
+    EXPECT_FALSE(LaunchRestoreTool(record));
+}
+
+TEST(ArchiveMarks, ClearedThroughTheSeamKeepingOtherAttributes) {
+    testkit::TempFolder folder;
+    testkit::WriteTree(folder.path(), {{L"a.txt", "a", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN}});
+    enginetest::MemoryAttributeStore store;
+    EXPECT_FALSE(IsArchivedAlready(folder / L"a.txt"));
+    MarkSourceBackedUp(folder / L"a.txt");
+    EXPECT_TRUE(IsArchivedAlready(folder / L"a.txt"));
+    EXPECT_EQ(store.Read(folder / L"a.txt", 0) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_FALSE(IsArchivedAlready(folder / L"missing.txt"));
+}
+
+TEST(Report, LinesWithAndWithoutFailedFiles) {
+    const auto labels = [](int number) { return L"<" + std::to_wstring(number) + L">"; };
+    BackupSummary summary;
+    summary.setName = L"Set1";
+    summary.destination = L"E:\\Sets\\Set1";
+    summary.startedAt = platform::ToFileTime(SYSTEMTIME{2026, 12, 6, 12, 9, 5, 7, 0});
+    summary.finishedAt = summary.startedAt;
+    summary.filesTotal = 3;
+    summary.filesCopied = 3;
+    const std::wstring when = platform::FormatUserDate(SYSTEMTIME{2026, 12, 6, 12, 9, 5, 7, 0}) + L" " +
+                              platform::FormatUserTime(SYSTEMTIME{2026, 12, 6, 12, 9, 5, 7, 0});
+    const std::wstring separator = std::wstring(146, L'-') + L"\r\n";
+    const std::wstring head = separator + L"<68>\r\n   <69>   Set1\r\n   <70>   E:\\Sets\\Set1\r\n   <72>   " + when +
+                              L"\r\n   <130>   3\r\n   <71>   3\r\n";
+    EXPECT_EQ(BackupReportText(summary, labels),
+              head + L"   <133>   0\r\n   <73>   " + when + L"\r\n" + separator);
+
+    summary.filesCopied = 1;
+    summary.filesFailed = 2;
+    summary.failedFiles = {{L"C:\\a.txt", FailureReason::Locked, 32}, {L"C:\\b.txt", FailureReason::DiskFull, 112}};
+    summary.skippedEntries = {{L"C:\\deep\\", selection::EntryKind::Folder, selection::SkipReason::PathTooLong, 0}};
+    const std::wstring text = BackupReportText(summary, labels);
+    EXPECT_NE(text.find(L"   <71>   1\r\n   <133>   3\r\n        C:\\a.txt  (in use by another program)\r\n"
+                        L"        C:\\b.txt  (destination disk full)\r\n        C:\\deep\\  (path too long)\r\n   <73>"),
+              std::wstring::npos)
+        << platform::ToUtf8(text);
+}
+
+TEST(Report, WrittenAsUtf16AndReplaced) {
+    enginetest::ProgramFixture program;
+    BackupSummary summary;
+    summary.setName = L"First";
+    ASSERT_TRUE(WriteBackupReport(summary, false));
+    summary.setName = L"Second";
+    const std::optional<std::wstring> path = WriteBackupReport(summary, false);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(platform::FileNameOf(*path), kBackupReportName);
+    const std::string bytes = testkit::ReadFileBytes(*path);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    EXPECT_NE(text.find(L"Second"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"First"), std::wstring::npos);
+
+    BackupSetRecord record;
+    record.projectName = L"Photos";
+    record.saveTo = L"\\\\server\\share\\Photos";
+    EXPECT_TRUE(WriteRestoreNote(record, false));
+}
+
+TEST(DestinationMarker, NumberedWhenTakenAndRemoved) {
+    testkit::TempFolder folder;
+    DestinationMarker first, second;
+    ASSERT_EQ(first.Create(folder.path()), S_OK);
+    EXPECT_EQ(platform::FileNameOf(first.path()), L"~VelTFR.~$VelmoraBackupTFR$");
+    ASSERT_EQ(second.Create(folder.path()), S_OK);
+    EXPECT_EQ(platform::FileNameOf(second.path()), L"~VelTFR0.~$VelmoraBackupTFR$");
+    EXPECT_EQ(first.ReplaceTarget(folder / L"target"), S_OK);
+    EXPECT_TRUE(platform::FileExists(folder / L"target"));
+    const std::wstring secondPath = second.path();
+    EXPECT_EQ(second.Delete(), S_OK);
+    EXPECT_FALSE(platform::FileExists(secondPath));
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{L"target"});
+}
