@@ -3,6 +3,7 @@
 #include "platform/file_attributes.h"
 #include "platform/path.h"
 #include "selection/category_file.h"
+#include "settings/settings_store.h"
 
 namespace schedulelib {
 namespace {
@@ -23,7 +24,9 @@ public:
         context_.mode = kTreeScanMode;
         context_.fullBackup = options.fullBackup;
         context_.rules = selection::ReadScanRules(options.filterHiddenFiles);
-        context_.folders = &folders_;
+        // What the user ticked is taken as ticked: no temporary or cache
+        // folders are left out, only backup sets, links and the recycle bin.
+        context_.folders = nullptr;
         context_.progress = options.progress;
         context_.stop = options.stop;
     }
@@ -76,7 +79,6 @@ private:
 
     const FileListOptions& options_;
     const selection::FilterStrings filterStrings_;
-    const selection::ScanFolders folders_ = selection::BuildScanFolders();
     selection::ScanContext context_;
     selection::ScanResult& result_;
 };
@@ -124,7 +126,11 @@ FileListError BuildProjectFileList(const std::wstring& projectFile, const projec
         (void)selection::LoadFilterSet(filters);  // no filter file: no filters
         result = CollectTreeSelection(*selection, filters, options);
     } else {
+        // The file's disk mask counts over the candidate disks the settings
+        // store lists; its options override the user's current ones.
         selection::CategorySet set;
+        selection::CategorySet unused;
+        settings::SettingsStore().LoadInto(set, unused);
         if (record.categoryFile.empty() || !selection::LoadCategorySetFrom(record.categoryFile, set))
             return FileListError::SelectionUnreadable;
         if (!ScanCategorySelection(set, record.projectKind == project::kQuickCategoryProject, options, result))

@@ -25,8 +25,8 @@ struct FileListOptions {
 };
 
 // A tree selection: a wholly selected folder gives every file below it that
-// the user's filters accept (backup sets, links, the recycle bin and temporary
-// folders left out, as in every scan); a partly selected folder gives its
+// the user's filters accept (earlier backup sets, links and the recycle bin
+// left out); a partly selected folder gives its
 // listed files that the filters accept and its listed subfolders. Listed files
 // that are gone stay in the list, so the run reports them as failed; listed
 // folders that are gone are kept as skipped entries.
