@@ -30,11 +30,19 @@ std::vector<std::wstring> SplitNames(std::wstring_view path) {
 
 DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(platform::ExtendedLengthPath(path).c_str()); }
 
+// What the files of one run share: the copy buffer, and the last folder known
+// to be in place (files come folder by folder).
+struct RunState {
+    std::vector<char> buffer = std::vector<char>(kChunkBytes);
+    std::wstring readyFolder;
+};
+
 // One file on its way to the target; fills `result` as it goes.
 class FileRestore {
 public:
-    FileRestore(const SetFile& file, const RestoreOptions& options, RestoreProgress& progress, FileResult& result)
-        : file_(file), options_(options), progress_(progress), result_(result) {}
+    FileRestore(const SetFile& file, const RestoreOptions& options, RestoreProgress& progress, RunState& run,
+                FileResult& result)
+        : file_(file), options_(options), progress_(progress), run_(run), result_(result) {}
 
     uint64_t Run() {
         result_.originalPath = file_.originalPath;
@@ -83,10 +91,13 @@ private:
     // missing. Below a chosen target, a link on the way could lead elsewhere and
     // is refused; the original places follow the system's own links.
     bool EnsureFolder() {
+        const std::wstring wanted = platform::FolderOf(result_.targetPath);
+        if (wanted == run_.readyFolder) return true;
+        run_.readyFolder.clear();
         const bool belowTarget = !options_.targetFolder.empty();
         std::wstring folder = platform::WithoutTrailingBackslash(BaseFolder());
         if (belowTarget && !platform::CreateFolderTree(folder)) return Fail(Problem::CannotMakeFolder, GetLastError());
-        const std::wstring below = platform::FolderOf(result_.targetPath).substr(folder.size());
+        const std::wstring below = wanted.substr(folder.size());
         for (const std::wstring& name : SplitNames(below)) {
             if (name.empty()) continue;
             folder = platform::JoinPath(folder, name);
@@ -101,6 +112,7 @@ private:
                 return Fail(Problem::LinkInTarget, 0, FileStatus::Refused);
             }
         }
+        run_.readyFolder = wanted;
         return true;
     }
 
@@ -193,7 +205,7 @@ private:
     }
 
     bool CopyData(HANDLE source, HANDLE target) {
-        std::vector<char> buffer(kChunkBytes);
+        std::vector<char>& buffer = run_.buffer;
         for (;;) {
             if (progress_.StopRequested()) return Fail(Problem::None, 0, FileStatus::Stopped);
             DWORD read = 0;
@@ -240,6 +252,7 @@ private:
     const SetFile& file_;
     const RestoreOptions& options_;
     RestoreProgress& progress_;
+    RunState& run_;
     FileResult& result_;
     std::wstring temporary_;
     uint64_t written_ = 0;
@@ -309,6 +322,7 @@ RestoreReport RestoreFiles(const SetContents& contents, const RestoreOptions& op
     if (!resolved.targetFolder.empty())
         resolved.targetFolder = platform::WithoutTrailingBackslash(platform::FullPathOf(resolved.targetFolder));
     progress.Begin(contents.files.size(), contents.TotalBytes());
+    RunState run;
     for (const SetFile& file : contents.files) {
         FileResult& result = report.files.emplace_back();
         progress.BeginFile(file.originalPath);
@@ -320,7 +334,7 @@ RestoreReport RestoreFiles(const SetContents& contents, const RestoreOptions& op
             result = {file.originalPath, {}, FileStatus::Failed, Problem::CannotMakeFolder, NameProblem::None,
                       ERROR_BAD_PATHNAME};
         } else {
-            written = FileRestore(file, resolved, progress, result).Run();
+            written = FileRestore(file, resolved, progress, run, result).Run();
         }
         report.bytesWritten += written;
         progress.EndFile(file.size);

@@ -1,0 +1,32 @@
+// Shows the main frame with an optional page or message dialog over it, for
+// screenshots: shell_gallery [/Page:n] [/Message:text-number /Flags:word].
+#include <windows.h>
+
+#include <string>
+
+#include "app/application.h"
+#include "app/config/configuration.h"
+#include "platform/command_line.h"
+#include "platform/path.h"
+#include "ui/message_dialog.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+    const std::wstring program = platform::JoinPath(platform::FolderOf(platform::ModuleFolder()), L"program");
+    config::SetConfiguration(config::ResolveConfiguration(program, platform::JoinPath(program, L"LmrBackup.exe")));
+    app::StartupParams params;
+    app::Application application(params);
+    if (!application.InitInstance() || !application.mainFrame()) return 1;
+    const std::wstring line = commandLine ? commandLine : L"";
+    if (auto page = platform::FindSwitch(line, L"Page")) application.mainFrame()->ShowPage(_wtoi(page->c_str()));
+    if (auto message = platform::FindSwitch(line, L"Message")) {
+        const auto flags = platform::FindSwitch(line, L"Flags");
+        ui::ShowMessage(_wtoi(message->c_str()), 0, flags ? wcstoul(flags->c_str(), nullptr, 16) : 0);
+    }
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    application.ExitInstance();
+    return 0;
+}
