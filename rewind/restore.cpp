@@ -28,7 +28,9 @@ std::vector<std::wstring> SplitNames(std::wstring_view path) {
     }
 }
 
-DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(platform::ExtendedLengthPath(path).c_str()); }
+DWORD AttributesOf(const std::wstring& path) {
+    return GetFileAttributesW(platform::ExtendedLengthPath(path).c_str());
+}
 
 // What the files of one run share: the copy buffer, and the last folder known
 // to be in place (files come folder by folder).
@@ -161,8 +163,8 @@ private:
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary_ = platform::JoinPath(folder, L".rewind-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                                         std::to_wstring(GetTickCount64() + attempt) + L".tmp");
-            platform::UniqueHandle handle(CreateFileW(platform::ExtendedLengthPath(temporary_).c_str(), GENERIC_WRITE, 0,
-                                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            platform::UniqueHandle handle(CreateFileW(platform::ExtendedLengthPath(temporary_).c_str(), GENERIC_WRITE,
+                                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle || GetLastError() != ERROR_FILE_EXISTS) return handle;
         }
         return {};
@@ -308,8 +310,8 @@ std::wstring NumberedName(std::wstring_view path, int number) {
     const std::wstring name = platform::FileNameOf(path);
     const size_t dot = name.rfind(L'.');
     const bool hasExtension = dot != std::wstring::npos && dot > 0;
-    const std::wstring numbered = (hasExtension ? name.substr(0, dot) : name) + L" (" + std::to_wstring(number) +
-                                  L")" + (hasExtension ? name.substr(dot) : L"");
+    const std::wstring numbered = (hasExtension ? name.substr(0, dot) : name) + L" (" + std::to_wstring(number) + L")" +
+                                  (hasExtension ? name.substr(dot) : L"");
     return folder.empty() ? numbered : platform::JoinPath(folder, numbered);
 }
 
@@ -328,8 +330,9 @@ RestoreReport RestoreFiles(const SetContents& contents, const RestoreOptions& op
         progress.BeginFile(file.originalPath);
         uint64_t written = 0;
         if (progress.StopRequested()) {
-            result = {file.originalPath, TargetPathOf(file, resolved), FileStatus::Stopped, Problem::None,
-                      NameProblem::None, 0};
+            result = {file.originalPath,   TargetPathOf(file, resolved),
+                      FileStatus::Stopped, Problem::None,
+                      NameProblem::None,   0};
         } else if (!options.targetFolder.empty() && resolved.targetFolder.empty()) {
             result = {file.originalPath, {}, FileStatus::Failed, Problem::CannotMakeFolder, NameProblem::None,
                       ERROR_BAD_PATHNAME};

@@ -43,15 +43,15 @@ enum class FileStatus {
 
 enum class Problem {
     None,
-    UnsafeName,       // see `name` for which rule
-    OutsideTarget,    // the path would leave the target
-    LinkInTarget,     // a folder on the way below the target is a link
-    NoSuchDrive,      // the original drive is not on this computer
-    FolderInTheWay,   // a folder has the file's name
-    CannotMakeFolder, // see `error`
-    CannotRead,       // see `error`
-    CannotWrite,      // see `error`
-    NoFreeName,       // the keep rule found no free numbered name
+    UnsafeName,        // see `name` for which rule
+    OutsideTarget,     // the path would leave the target
+    LinkInTarget,      // a folder on the way below the target is a link
+    NoSuchDrive,       // the original drive is not on this computer
+    FolderInTheWay,    // a folder has the file's name
+    CannotMakeFolder,  // see `error`
+    CannotRead,        // see `error`
+    CannotWrite,       // see `error`
+    NoFreeName,        // the keep rule found no free numbered name
 };
 
 struct FileResult {

@@ -106,21 +106,24 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("listing the set:        %10.0f files/s\n", files / listing);
 
     size_t restored = 0;
-    const double restore = BestSeconds([&] { DeleteTree(target); }, [&] {
-        quickrestore::RestoreProgress progress;
-        const quickrestore::RestoreReport report = quickrestore::RestoreFiles(contents, {target, {}}, progress);
-        restored = report.Count(quickrestore::FileStatus::Restored);
-    });
+    const double restore = BestSeconds(
+        [&] { DeleteTree(target); },
+        [&] {
+            quickrestore::RestoreProgress progress;
+            const quickrestore::RestoreReport report = quickrestore::RestoreFiles(contents, {target, {}}, progress);
+            restored = report.Count(quickrestore::FileStatus::Restored);
+        });
     std::printf("restore into a folder:  %10.0f files/s  %8.1f MiB/s  (%zu restored)\n", files / restore,
                 megabytes / restore, restored);
 
-    const double copy = BestSeconds([&] { DeleteTree(target); }, [&] {
-        for (const quickrestore::SetFile& file : contents.files) {
-            const std::wstring to = platform::JoinPath(target, file.relativePath);
-            (void)platform::CreateFolderTree(platform::FolderOf(to));
-            CopyFileW(file.setPath.c_str(), to.c_str(), FALSE);
-        }
-    });
+    const double copy = BestSeconds([&] { DeleteTree(target); },
+                                    [&] {
+                                        for (const quickrestore::SetFile& file : contents.files) {
+                                            const std::wstring to = platform::JoinPath(target, file.relativePath);
+                                            (void)platform::CreateFolderTree(platform::FolderOf(to));
+                                            CopyFileW(file.setPath.c_str(), to.c_str(), FALSE);
+                                        }
+                                    });
     std::printf("CopyFileW, same files:  %10.0f files/s  %8.1f MiB/s\n", files / copy, megabytes / copy);
     DeleteTree(target);
     return 0;

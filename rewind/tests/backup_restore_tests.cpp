@@ -65,7 +65,8 @@ TEST(BackupThenRestore, TheSetsOwnToolGivesEverythingBack) {
     for (const testkit::FileSpec& spec : kSources) {
         const std::wstring path = sourceRoot + spec.path;
         sources.push_back(StateOf(path));
-        scan.folders[0].files.push_back({path, spec.content.size(), sources.back().attributes, sources.back().lastWrite});
+        scan.folders[0].files.push_back(
+            {path, spec.content.size(), sources.back().attributes, sources.back().lastWrite});
     }
 
     const std::wstring setFolder = testkit::CleanTestDrive(L'F') + L"Sets\\Family";
@@ -89,8 +90,7 @@ TEST(BackupThenRestore, TheSetsOwnToolGivesEverythingBack) {
     ExpectSame(sources, elsewhere / L"E");
 
     testkit::DeleteTree(sourceRoot + L"Data");
-    const auto toOriginal =
-        platform::StartProgram(tool, L"/F:\"" + record.destDozFile + L"\" /All /Quiet", true);
+    const auto toOriginal = platform::StartProgram(tool, L"/F:\"" + record.destDozFile + L"\" /All /Quiet", true);
     ASSERT_TRUE(toOriginal.has_value());
     EXPECT_EQ(*toOriginal, static_cast<DWORD>(kExitAllRestored));
     ExpectSame(sources, sourceRoot);

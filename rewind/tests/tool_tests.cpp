@@ -17,7 +17,9 @@ namespace {
 constexpr wchar_t kCatalogueName[] = L"121212150000.DOZ";
 const uint64_t kSavedTime = 132'000'000'000'000'000ULL;
 
-std::wstring ToolPath() { return platform::JoinPath(testkit::ProgramFolder(), L"uRewind.exe"); }
+std::wstring ToolPath() {
+    return platform::JoinPath(testkit::ProgramFolder(), L"uRewind.exe");
+}
 
 int RunTool(const std::wstring& arguments) {
     const auto code = platform::StartProgram(ToolPath(), arguments, true);
@@ -25,7 +27,9 @@ int RunTool(const std::wstring& arguments) {
     return code ? static_cast<int>(*code) : -1;
 }
 
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
 
 void SetLastWrite(const std::wstring& path, uint64_t ticks) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -121,11 +125,8 @@ TEST(QuickRestoreTool, UnusableCommandLinesChangeNothing) {
     const std::wstring f = L"/F:" + Quoted(catalogue) + L" /Quiet ";
     const std::wstring to = L" /To:" + Quoted(target.path());
     for (const std::wstring& arguments : {
-             f + L"/All /Conflict:always" + to,
-             f + L"/All /Replace" + to,
-             f + L"/All /Only:E:\\Data" + to,
-             L"/F:" + Quoted(place / L"no such.DOZ") + L" /Quiet /All" + to,
-             f + L"/Only:\"E:\\Nothing here\"" + to,
+             f + L"/All /Conflict:always" + to, f + L"/All /Replace" + to, f + L"/All /Only:E:\\Data" + to,
+             L"/F:" + Quoted(place / L"no such.DOZ") + L" /Quiet /All" + to, f + L"/Only:\"E:\\Nothing here\"" + to,
              f + L"/All /To:" + Quoted(place / L"set\\inside"),
              L"/F:" + Quoted(place / L"set\\E\\Data\\empty.dat") + L" /Quiet /All" + to,  // not a catalogue
          }) {
