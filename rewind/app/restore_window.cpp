@@ -47,6 +47,8 @@ public:
 
     bool Create(HINSTANCE instance);
     [[nodiscard]] HWND hwnd() const { return hwnd_; }
+    // The exit code: whether the last restore (if any) got every file back.
+    [[nodiscard]] int ExitCode() const { return exitCode_; }
 
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -114,6 +116,7 @@ private:
     RestoreReport report_;
     ULONGLONG startTick_ = 0;
     bool closeWhenStopped_ = false;
+    int exitCode_ = kExitAllRestored;
 };
 
 bool RestoreWindow::Create(HINSTANCE instance) {
@@ -200,6 +203,7 @@ LRESULT RestoreWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                     EnableWindow(Control(IdStop), FALSE);
                     break;
                 case IdClose:
+                case IDCANCEL:  // Escape
                     OnClose();
                     break;
             }
@@ -674,6 +678,8 @@ void RestoreWindow::OnRestore() {
     startTick_ = GetTickCount64();
     SetRunning(true);
     if (!worker_->Start()) {
+        worker_.reset();
+        progress_.reset();
         SetRunning(false);
         return;
     }
@@ -703,6 +709,7 @@ void RestoreWindow::OnRestoreEnded() {
     progress_.reset();
     SetRunning(false);
     SetWindowTextW(Control(IdCurrent), L"");
+    exitCode_ = report_.Complete() ? kExitAllRestored : kExitSomeNotRestored;
 
     std::vector<size_t> notRestored;
     for (size_t i = 0; i < report_.files.size(); ++i) {
@@ -768,7 +775,7 @@ int RunRestoreWindow(HINSTANCE instance, const OpenedSet& set, SetContents conte
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return kExitAllRestored;
+    return window.ExitCode();
 }
 
 }  // namespace quickrestore
