@@ -496,6 +496,7 @@ LRESULT Tesk0DispatchEvent(const TeskEventMsg* event) {
         const RECT* suggested = reinterpret_cast<const RECT*>(event->lParam);
         SetWindowPos(event->window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (surface->root) RefreshFonts(surface->root);
     }
     PlaceRoot(surface);
     return 0;

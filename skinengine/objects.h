@@ -101,6 +101,8 @@ struct EngineObject final : Object {
 [[nodiscard]] View* BuildViews(const LayoutNode& node);  // new reference, no windows
 void CreateWindows(View* view, HWND parentWindow);
 void DestroyWindows(View* view);
+// Fonts follow the surface's scale after a DPI change.
+void RefreshFonts(View* view);
 void AttachToSurface(View* view, Surface* surface);
 void LayoutChildren(View* view);
 void PlaceRoot(Surface* surface);

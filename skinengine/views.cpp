@@ -475,6 +475,11 @@ void CreateWindows(View* view, HWND parentWindow) {
     for (View* child : view->children) CreateWindows(child, view->window);
 }
 
+void RefreshFonts(View* view) {
+    if (view->window) SendMessageW(view->window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*view)), TRUE);
+    for (View* child : view->children) RefreshFonts(child);
+}
+
 void DestroyWindows(View* view) {
     if (view->window) {
         HWND window = view->window;

@@ -90,6 +90,22 @@ TEST(Startup, ScheduledRunNeedsAReadableProjectFile) {
               L"c__program files_velmora_lmrbackup.exe");
 }
 
+TEST(Startup, FontSmoothingIsOnWhileTheProgramRuns) {
+    BOOL saved = FALSE;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETFONTSMOOTHING, 0, &saved, 0));
+    SystemParametersInfoW(SPI_SETFONTSMOOTHING, FALSE, nullptr, 0);
+    {
+        app::FontSmoothingScope smoothing;
+        BOOL on = FALSE;
+        SystemParametersInfoW(SPI_GETFONTSMOOTHING, 0, &on, 0);
+        EXPECT_TRUE(on);
+    }
+    BOOL after = TRUE;
+    SystemParametersInfoW(SPI_GETFONTSMOOTHING, 0, &after, 0);
+    EXPECT_FALSE(after);
+    SystemParametersInfoW(SPI_SETFONTSMOOTHING, saved, nullptr, 0);
+}
+
 TEST(Startup, InstanceGuardTellsASecondCopy) {
     const std::wstring path = L"C:\\test\\guard-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
     app::InstanceGuard first(path);
