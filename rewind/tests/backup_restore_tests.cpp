@@ -30,6 +30,7 @@ const std::vector<testkit::FileSpec> kSources = {
 struct SourceState {
     std::string content;
     FILETIME lastWrite{};
+    FILETIME created{};
     DWORD attributes = 0;
 };
 
@@ -38,6 +39,7 @@ SourceState StateOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << testing::PrintToString(path);
     state.lastWrite = data.ftLastWriteTime;
+    state.created = data.ftCreationTime;
     state.attributes = data.dwFileAttributes & kKeptAttributes;
     return state;
 }
@@ -49,6 +51,7 @@ void ExpectSame(const std::vector<SourceState>& expected, const std::wstring& ro
         const SourceState restored = StateOf(path);
         EXPECT_EQ(restored.content, expected[i].content);
         EXPECT_EQ(CompareFileTime(&restored.lastWrite, &expected[i].lastWrite), 0);
+        EXPECT_EQ(CompareFileTime(&restored.created, &expected[i].created), 0);
         EXPECT_EQ(restored.attributes, expected[i].attributes);
     }
 }
@@ -79,8 +82,12 @@ TEST(BackupThenRestore, TheSetsOwnToolGivesEverythingBack) {
     record.saveTo = setFolder;
     record.comment = L"before the move";
     ASSERT_TRUE(engine::StoreCatalogueOfSet(record));
+    // The set carries the tool, its texts and the autorun file that starts it.
     const std::wstring tool = platform::JoinPath(setFolder, engine::kRestoreToolName);
     ASSERT_TRUE(platform::FileExists(tool));
+    EXPECT_TRUE(platform::FileExists(platform::JoinPath(setFolder, L"RewindRes.dll")));
+    EXPECT_NE(testkit::ReadFileBytes(platform::JoinPath(setFolder, L"Autorun.inf")).find("open=uRewind.exe"),
+              std::string::npos);
 
     testkit::TempFolder elsewhere;
     const auto intoFolder = platform::StartProgram(
