@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/catalogue/catalogue.h"
+#include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -184,19 +185,36 @@ std::wstring MessageBoxText(HWND box) {
     return text;
 }
 
+// The tool started with its window; ended by force if a test leaves it running.
+struct ToolProcess {
+    explicit ToolProcess(const std::wstring& arguments) {
+        std::wstring commandLine = Quoted(ToolPath()) + L" " + arguments;
+        STARTUPINFOW startup{sizeof(startup)};
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessW(ToolPath().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &started))
+            return;
+        CloseHandle(started.hThread);
+        handle.reset(started.hProcess);
+        id = started.dwProcessId;
+    }
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+    ~ToolProcess() {
+        if (handle && WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT) TerminateProcess(handle.get(), 99);
+    }
+    platform::UniqueHandle handle;
+    DWORD id = 0;
+};
+
 TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
     testkit::TempFolder place;
     const std::wstring catalogue = WriteSet(place / L"set");
     testkit::TempFolder target;
-    std::wstring commandLine =
-        Quoted(ToolPath()) + L" /F:" + Quoted(catalogue) + L" /To:" + Quoted(target.path()) + L" /Conflict:keep";
-    STARTUPINFOW startup{sizeof(startup)};
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(ToolPath().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
-    CloseHandle(process.hThread);
+    ToolProcess process(L"/F:" + Quoted(catalogue) + L" /To:" + Quoted(target.path()) + L" /Conflict:keep");
+    ASSERT_TRUE(process.handle) << "uRewind.exe did not start";
 
-    HWND window = WaitForWindow(process.dwProcessId, kWindowClassName, nullptr);
+    HWND window = WaitForWindow(process.id, kWindowClassName, nullptr);
     ASSERT_NE(window, nullptr);
     // The tree opens at E:\Data; the first folder below it ("a", one file) is
     // unticked with the space bar (the key, then its character).
@@ -215,15 +233,14 @@ TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(IdRestore, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, IdRestore)));
     // The restore ends with a summary over the window.
-    HWND summary = WaitForWindow(process.dwProcessId, L"#32770", window);
+    HWND summary = WaitForWindow(process.id, L"#32770", window);
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(MessageBoxText(summary), L"All 5 files were restored.");
     PostMessageW(summary, WM_COMMAND, IDOK, 0);
     PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process.handle.get(), 10000), WAIT_OBJECT_0);
     DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(process.handle.get(), &exitCode);
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(platform::FolderExists(target / L"E\\Data\\a"));
     EXPECT_EQ(testkit::ReadFileBytes(target / L"E\\Data\\Sub\\exact.bin"), std::string(10240, '\x5A'));
