@@ -185,6 +185,19 @@ std::wstring MessageBoxText(HWND box) {
     return text;
 }
 
+// Waits up to ten seconds for control `id` of another process's `window` to
+// show a text that starts with `start` (the window may still be filling itself).
+bool WaitForText(HWND window, int id, std::wstring_view start) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        wchar_t text[256] = {};
+        HWND control = GetDlgItem(window, id);
+        if (control && GetWindowTextW(control, text, ARRAYSIZE(text)) > 0 && std::wstring_view(text).starts_with(start))
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
 // The tool started with its window; ended by force if a test leaves it running.
 struct ToolProcess {
     explicit ToolProcess(const std::wstring& arguments) {
@@ -216,20 +229,15 @@ TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
 
     HWND window = WaitForWindow(process.id, kWindowClassName, nullptr);
     ASSERT_NE(window, nullptr);
-    // The tree opens at E:\Data; the first folder below it ("a", one file) is
-    // unticked with the space bar (the key, then its character).
+    // Once the window has filled its tree (it counts the ticks last), the first
+    // folder below E:\Data where the tree opens ("a", one file) is unticked
+    // with the space bar (the key, then its character).
+    ASSERT_TRUE(WaitForText(window, IdTicked, L"6 of 6 files ticked"));
     HWND tree = GetDlgItem(window, IdTree);
     PostMessageW(tree, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageW(tree, WM_KEYDOWN, VK_SPACE, 0);
     PostMessageW(tree, WM_CHAR, L' ', 0);
-    std::wstring ticked;
-    for (int attempt = 0; attempt < 200 && !ticked.starts_with(L"5 of 6"); ++attempt) {
-        Sleep(50);
-        wchar_t text[128] = {};
-        GetWindowTextW(GetDlgItem(window, IdTicked), text, ARRAYSIZE(text));
-        ticked = text;
-    }
-    EXPECT_TRUE(ticked.starts_with(L"5 of 6 files ticked")) << testing::PrintToString(ticked);
+    EXPECT_TRUE(WaitForText(window, IdTicked, L"5 of 6 files ticked"));
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(IdRestore, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, IdRestore)));
     // The restore ends with a summary over the window.
