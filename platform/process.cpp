@@ -5,7 +5,7 @@
 
 namespace platform {
 
-std::optional<DWORD> StartProgram(const std::wstring& program, const std::wstring& arguments, bool wait) {
+UniqueHandle LaunchProgram(const std::wstring& program, const std::wstring& arguments) {
     std::wstring commandLine = L"\"" + program + L"\"";
     if (!arguments.empty()) commandLine += L" " + arguments;
     const std::wstring folder = FolderOf(program);
@@ -15,9 +15,14 @@ std::optional<DWORD> StartProgram(const std::wstring& program, const std::wstrin
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &info))
-        return std::nullopt;
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
+        return {};
+    CloseHandle(info.hThread);
+    return UniqueHandle(info.hProcess);
+}
+
+std::optional<DWORD> StartProgram(const std::wstring& program, const std::wstring& arguments, bool wait) {
+    const UniqueHandle process = LaunchProgram(program, arguments);
+    if (!process) return std::nullopt;
     if (!wait) return DWORD{0};
     WaitForSingleObject(process.get(), INFINITE);
     DWORD exitCode = 0;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/handle.h"
+
 namespace platform {
 
 // Starts `program` with CreateProcessW: normal priority, the program's own
@@ -14,5 +16,8 @@ namespace platform {
 // could not be started.
 [[nodiscard]] std::optional<DWORD> StartProgram(const std::wstring& program, const std::wstring& arguments = {},
                                                 bool wait = false);
+// Starts `program` as StartProgram does and hands back the process handle
+// (invalid when it could not be started), so the caller can tell when it ends.
+[[nodiscard]] UniqueHandle LaunchProgram(const std::wstring& program, const std::wstring& arguments = {});
 
 }  // namespace platform

@@ -12,26 +12,27 @@
 namespace quickrestore {
 
 // Exit codes of the command-line mode.
-inline constexpr int kExitAllRestored = 0;    // every chosen file restored (or skipped by the conflict rule)
+inline constexpr int kExitAllRestored = 0;      // every chosen file restored (or skipped by the conflict rule)
 inline constexpr int kExitSomeNotRestored = 1;  // the output lists each file not restored
-inline constexpr int kExitUnusable = 2;       // a bad command line, or no set to restore from
+inline constexpr int kExitUnusable = 2;         // a bad command line, or no set to restore from
 
 enum class ArgumentError {
     None,
-    UnknownSwitch,     // `offending` names it
-    BadConflictRule,   // `offending` holds the value
+    UnknownSwitch,    // `offending` names it
+    BadConflictRule,  // `offending` holds the value
     AllWithOnly,
     MissingCatalogue,  // /All or /Only without /F
+    QuietWithWindow,   // /Quiet without /All or /Only: the window cannot be quiet
     EmptyValue,        // `offending` names the switch
 };
 
 struct Arguments {
-    std::wstring catalogue;              // /F
-    std::wstring targetFolder;           // /To; empty: original places
-    bool all = false;                    // /All
-    std::vector<std::wstring> only;      // every /Only
+    std::wstring catalogue;          // /F
+    std::wstring targetFolder;       // /To; empty: original places
+    bool all = false;                // /All
+    std::vector<std::wstring> only;  // every /Only
     ConflictRule conflict = ConflictRule::Skip;
-    bool quiet = false;                  // /Quiet
+    bool quiet = false;  // /Quiet
     [[nodiscard]] bool Windowless() const { return all || !only.empty(); }
 };
 

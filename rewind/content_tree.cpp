@@ -82,6 +82,22 @@ std::vector<size_t> ContentTree::CheckedFiles() const {
     return files;
 }
 
+bool ContentTree::IsTickedAround(std::wstring_view originalPath) const {
+    bool ticked = false;
+    const std::vector<size_t>* level = &roots_;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (const size_t node : *level) {
+            if (nodes_[node].file || !IsUnderPrefix(originalPath, PathOf(node))) continue;
+            ticked = nodes_[node].checked;
+            level = &nodes_[node].children;
+            deeper = true;
+            break;
+        }
+    }
+    return ticked;
+}
+
 std::vector<size_t> ContentTree::Find(std::wstring_view text) const {
     std::vector<size_t> found;
     if (text.empty()) return found;
@@ -93,8 +109,7 @@ std::vector<size_t> ContentTree::Find(std::wstring_view text) const {
 
 std::wstring ContentTree::PathOf(size_t node) const {
     std::wstring path = nodes_[node].name;
-    for (size_t up = nodes_[node].parent; up != kNoNode; up = nodes_[up].parent)
-        path = nodes_[up].name + L"\\" + path;
+    for (size_t up = nodes_[node].parent; up != kNoNode; up = nodes_[up].parent) path = nodes_[up].name + L"\\" + path;
     return path.size() == 2 ? path + L"\\" : path;
 }
 

@@ -43,6 +43,10 @@ public:
     void SetChecked(size_t node, bool checked);
     // Indexes into SetContents::files of the ticked files, in set order.
     [[nodiscard]] std::vector<size_t> CheckedFiles() const;
+    // Whether the folder of the tree deepest on the way to `originalPath` is
+    // ticked: how an entry left out of the tree (a refused name) follows the
+    // ticks around it.
+    [[nodiscard]] bool IsTickedAround(std::wstring_view originalPath) const;
     // File nodes whose name contains `text`, without regard to case.
     [[nodiscard]] std::vector<size_t> Find(std::wstring_view text) const;
     // The node's original path: "C:\Data".

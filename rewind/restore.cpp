@@ -14,8 +14,6 @@ namespace {
 
 constexpr size_t kChunkBytes = 1 << 20;
 constexpr int kMaxNumberedNames = 10000;
-constexpr DWORD kRestorableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 std::vector<std::wstring> SplitNames(std::wstring_view path) {
     std::vector<std::wstring> names;
@@ -28,13 +26,30 @@ std::vector<std::wstring> SplitNames(std::wstring_view path) {
     }
 }
 
-DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(platform::ExtendedLengthPath(path).c_str()); }
+DWORD AttributesOf(const std::wstring& path) {
+    return GetFileAttributesW(platform::ExtendedLengthPath(path).c_str());
+}
+
+// What the files of one run share: the copy buffer, and the last folder known
+// to be in place (files come folder by folder).
+struct RunState {
+    std::vector<char> buffer = std::vector<char>(kChunkBytes);
+    std::wstring readyFolder;
+    bool setOnDisc = false;
+};
+
+// A set burned to a disc shows every file read-only, whatever the original was.
+bool IsOnOpticalDisc(const std::wstring& folder) {
+    const std::wstring root = platform::WithTrailingBackslash(platform::SplitDriveFolder(folder).drive);
+    return root.size() == 3 && GetDriveTypeW(root.c_str()) == DRIVE_CDROM;
+}
 
 // One file on its way to the target; fills `result` as it goes.
 class FileRestore {
 public:
-    FileRestore(const SetFile& file, const RestoreOptions& options, RestoreProgress& progress, FileResult& result)
-        : file_(file), options_(options), progress_(progress), result_(result) {}
+    FileRestore(const SetFile& file, const RestoreOptions& options, RestoreProgress& progress, RunState& run,
+                FileResult& result)
+        : file_(file), options_(options), progress_(progress), run_(run), result_(result) {}
 
     uint64_t Run() {
         result_.originalPath = file_.originalPath;
@@ -83,10 +98,13 @@ private:
     // missing. Below a chosen target, a link on the way could lead elsewhere and
     // is refused; the original places follow the system's own links.
     bool EnsureFolder() {
+        const std::wstring wanted = platform::FolderOf(result_.targetPath);
+        if (wanted == run_.readyFolder) return true;
+        run_.readyFolder.clear();
         const bool belowTarget = !options_.targetFolder.empty();
         std::wstring folder = platform::WithoutTrailingBackslash(BaseFolder());
         if (belowTarget && !platform::CreateFolderTree(folder)) return Fail(Problem::CannotMakeFolder, GetLastError());
-        const std::wstring below = platform::FolderOf(result_.targetPath).substr(folder.size());
+        const std::wstring below = wanted.substr(folder.size());
         for (const std::wstring& name : SplitNames(below)) {
             if (name.empty()) continue;
             folder = platform::JoinPath(folder, name);
@@ -101,6 +119,7 @@ private:
                 return Fail(Problem::LinkInTarget, 0, FileStatus::Refused);
             }
         }
+        run_.readyFolder = wanted;
         return true;
     }
 
@@ -149,8 +168,8 @@ private:
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary_ = platform::JoinPath(folder, L".rewind-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                                         std::to_wstring(GetTickCount64() + attempt) + L".tmp");
-            platform::UniqueHandle handle(CreateFileW(platform::ExtendedLengthPath(temporary_).c_str(), GENERIC_WRITE, 0,
-                                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            platform::UniqueHandle handle(CreateFileW(platform::ExtendedLengthPath(temporary_).c_str(), GENERIC_WRITE,
+                                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (handle || GetLastError() != ERROR_FILE_EXISTS) return handle;
         }
         return {};
@@ -183,8 +202,8 @@ private:
             DropTemporary();
             return 0;
         }
-        const DWORD attributes = file_.attributes & kRestorableAttributes;
-        if (!platform::WriteFileAttributes(result_.targetPath, attributes ? attributes : FILE_ATTRIBUTE_NORMAL)) {
+        const DWORD attributes = RestoredAttributes(file_.attributes, run_.setOnDisc);
+        if (!platform::WriteFileAttributes(result_.targetPath, attributes)) {
             Fail(Problem::CannotWrite, GetLastError());
             return written_;
         }
@@ -193,7 +212,7 @@ private:
     }
 
     bool CopyData(HANDLE source, HANDLE target) {
-        std::vector<char> buffer(kChunkBytes);
+        std::vector<char>& buffer = run_.buffer;
         for (;;) {
             if (progress_.StopRequested()) return Fail(Problem::None, 0, FileStatus::Stopped);
             DWORD read = 0;
@@ -240,6 +259,7 @@ private:
     const SetFile& file_;
     const RestoreOptions& options_;
     RestoreProgress& progress_;
+    RunState& run_;
     FileResult& result_;
     std::wstring temporary_;
     uint64_t written_ = 0;
@@ -285,6 +305,13 @@ void RestoreProgress::EndFile(uint64_t fileBytes) {
     ++filesDone_;
 }
 
+DWORD RestoredAttributes(DWORD saved, bool setOnDisc) {
+    DWORD kept = saved & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (setOnDisc) kept &= ~DWORD(FILE_ATTRIBUTE_READONLY);
+    return kept ? kept : FILE_ATTRIBUTE_NORMAL;
+}
+
 std::wstring TargetPathOf(const SetFile& file, const RestoreOptions& options) {
     if (options.targetFolder.empty()) return file.originalPath;
     return platform::JoinPath(options.targetFolder, file.relativePath);
@@ -295,8 +322,8 @@ std::wstring NumberedName(std::wstring_view path, int number) {
     const std::wstring name = platform::FileNameOf(path);
     const size_t dot = name.rfind(L'.');
     const bool hasExtension = dot != std::wstring::npos && dot > 0;
-    const std::wstring numbered = (hasExtension ? name.substr(0, dot) : name) + L" (" + std::to_wstring(number) +
-                                  L")" + (hasExtension ? name.substr(dot) : L"");
+    const std::wstring numbered = (hasExtension ? name.substr(0, dot) : name) + L" (" + std::to_wstring(number) + L")" +
+                                  (hasExtension ? name.substr(dot) : L"");
     return folder.empty() ? numbered : platform::JoinPath(folder, numbered);
 }
 
@@ -309,18 +336,21 @@ RestoreReport RestoreFiles(const SetContents& contents, const RestoreOptions& op
     if (!resolved.targetFolder.empty())
         resolved.targetFolder = platform::WithoutTrailingBackslash(platform::FullPathOf(resolved.targetFolder));
     progress.Begin(contents.files.size(), contents.TotalBytes());
+    RunState run;
+    run.setOnDisc = IsOnOpticalDisc(contents.setFolder);
     for (const SetFile& file : contents.files) {
         FileResult& result = report.files.emplace_back();
         progress.BeginFile(file.originalPath);
         uint64_t written = 0;
         if (progress.StopRequested()) {
-            result = {file.originalPath, TargetPathOf(file, resolved), FileStatus::Stopped, Problem::None,
-                      NameProblem::None, 0};
+            result = {file.originalPath,   TargetPathOf(file, resolved),
+                      FileStatus::Stopped, Problem::None,
+                      NameProblem::None,   0};
         } else if (!options.targetFolder.empty() && resolved.targetFolder.empty()) {
             result = {file.originalPath, {}, FileStatus::Failed, Problem::CannotMakeFolder, NameProblem::None,
                       ERROR_BAD_PATHNAME};
         } else {
-            written = FileRestore(file, resolved, progress, result).Run();
+            written = FileRestore(file, resolved, progress, run, result).Run();
         }
         report.bytesWritten += written;
         progress.EndFile(file.size);

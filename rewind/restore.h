@@ -43,15 +43,15 @@ enum class FileStatus {
 
 enum class Problem {
     None,
-    UnsafeName,       // see `name` for which rule
-    OutsideTarget,    // the path would leave the target
-    LinkInTarget,     // a folder on the way below the target is a link
-    NoSuchDrive,      // the original drive is not on this computer
-    FolderInTheWay,   // a folder has the file's name
-    CannotMakeFolder, // see `error`
-    CannotRead,       // see `error`
-    CannotWrite,      // see `error`
-    NoFreeName,       // the keep rule found no free numbered name
+    UnsafeName,        // see `name` for which rule
+    OutsideTarget,     // the path would leave the target
+    LinkInTarget,      // a folder on the way below the target is a link
+    NoSuchDrive,       // the original drive is not on this computer
+    FolderInTheWay,    // a folder has the file's name
+    CannotMakeFolder,  // see `error`
+    CannotRead,        // see `error`
+    CannotWrite,       // see `error`
+    NoFreeName,        // the keep rule found no free numbered name
 };
 
 struct FileResult {
@@ -106,6 +106,11 @@ private:
 
 // Where a file of the set goes: below the target folder, or its original path.
 [[nodiscard]] std::wstring TargetPathOf(const SetFile& file, const RestoreOptions& options);
+
+// The attributes a restored file gets: the saved read-only, hidden, system,
+// archive and not-indexed marks; a set on an optical disc shows every file
+// read-only, so there the read-only mark says nothing and is left off.
+[[nodiscard]] DWORD RestoredAttributes(DWORD saved, bool setOnDisc);
 
 // "a.txt", 2 -> "a (2).txt"; "archive" -> "archive (2)".
 [[nodiscard]] std::wstring NumberedName(std::wstring_view path, int number);

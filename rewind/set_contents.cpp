@@ -52,13 +52,14 @@ std::vector<Listing> ListFolder(const std::wstring& folder, bool& ok) {
                            (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, data.ftCreationTime,
                            data.ftLastAccessTime, data.ftLastWriteTime});
     } while (FindNextFileW(find.get(), &data));
-    std::sort(entries.begin(), entries.end(), [](const Listing& a, const Listing& b) {
-        return platform::ToUpper(a.name) < platform::ToUpper(b.name);
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const Listing& a, const Listing& b) { return platform::ToUpper(a.name) < platform::ToUpper(b.name); });
     return entries;
 }
 
-bool IsFolder(const Listing& entry) { return (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool IsFolder(const Listing& entry) {
+    return (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 NameProblem ProblemOf(const Listing& entry) {
     const NameProblem problem = CheckName(entry.name);

@@ -18,10 +18,18 @@ constexpr wchar_t kDefaultClassName[] = L"Lumenar2FMainFrame";
 constexpr wchar_t kDefaultWindowName[] = L"Velmora Strand";
 constexpr wchar_t kDefaultMonitorExe[] = L"uSTMonitor.exe";
 
+WindowIdentity WindowOf(const platform::ProfileFile& file, const wchar_t* section) {
+    return {file.GetString(section, kClassNameKey, kDefaultClassName),
+            file.GetString(section, kWindowNameKey, kDefaultWindowName)};
+}
+
+platform::ProfileFile MonitorSetFile() {
+    return platform::ProfileFile(platform::JoinPath(config::Config().programFolder, config::kMonitorSetFileName));
+}
+
 void PostTo(const platform::ProfileFile& file, const wchar_t* section, WPARAM fromMonitor) {
-    const std::wstring className = file.GetString(section, kClassNameKey, kDefaultClassName);
-    const std::wstring windowName = file.GetString(section, kWindowNameKey, kDefaultWindowName);
-    const HWND window = FindWindowW(className.c_str(), windowName.c_str());
+    const WindowIdentity identity = WindowOf(file, section);
+    const HWND window = FindWindowW(identity.className.c_str(), identity.windowName.c_str());
     if (window && IsWindow(window)) PostMessageW(window, kScheduleChangedMessage, fromMonitor, 0);
 }
 
@@ -33,8 +41,10 @@ bool IsMonitorProgram(const std::wstring& programPath, const std::wstring& monit
     return platform::EqualsNoCase(stem + platform::ExtensionOf(programPath), monitorExeName);
 }
 
+WindowIdentity MonitorWindowIdentity() { return WindowOf(MonitorSetFile(), kMonitorSection); }
+
 void NotifyScheduleChanged() {
-    const platform::ProfileFile file(platform::JoinPath(config::Config().programFolder, config::kMonitorSetFileName));
+    const platform::ProfileFile file = MonitorSetFile();
     const std::wstring monitorExe = file.GetString(kMonitorSection, kExeNameKey, kDefaultMonitorExe);
     const WPARAM fromMonitor = IsMonitorProgram(platform::ModuleFilePath(), monitorExe) ? 1 : 0;
     PostTo(file, kSiblingSection, fromMonitor);

@@ -10,6 +10,14 @@ namespace schedule {
 
 inline constexpr UINT kScheduleChangedMessage = WM_APP + 0x32;
 
+// A top-level window as FindWindowW finds it.
+struct WindowIdentity {
+    std::wstring className;
+    std::wstring windowName;
+};
+// The monitor's window as "STMonitor.set" of the program folder names it.
+[[nodiscard]] WindowIdentity MonitorWindowIdentity();
+
 // Posts kScheduleChangedMessage to each of the two windows that exists, with
 // wParam 1 when this process is the monitor itself, else 0.
 void NotifyScheduleChanged();

@@ -11,9 +11,11 @@
 //
 // Geometry is in 96-DPI pixels relative to the parent as designed; "anchor"
 // names the parent edges a control keeps its distance to while the parent is
-// resized (default "left top"; "left right" stretches). A text is a literal
+// resized (default "left top"; "left right" stretches; "center" centres the
+// axes that name no edge). A text is a literal
 // ("text") or a string number of the resource package ("string"); the same for
-// tooltips ("tooltip", "tooltipstring"). An unknown element or attribute, a
+// tooltips ("tooltip", "tooltipstring") and the second line of a tile
+// ("detail", "detailstring"). An unknown element or attribute, a
 // bad value or a name used twice is a load error naming the file and the line.
 #include <optional>
 #include <string>
@@ -48,6 +50,8 @@ struct Anchors {
     bool top = true;
     bool right = false;
     bool bottom = false;
+    bool centerX = false;  // "center": an axis without an edge keeps the control centred
+    bool centerY = false;
 };
 
 struct LayoutNode {
@@ -59,6 +63,8 @@ struct LayoutNode {
     int stringId = 0;  // 0: none
     std::wstring tooltip;
     int tooltipStringId = 0;
+    std::wstring detail;  // second line of a tile
+    int detailStringId = 0;
     std::wstring picture;  // a built-in picture name
     std::wstring look;     // a visual style of the engine's palette
     std::wstring font;     // "title", "heading", "strong", "body", "small"
@@ -78,7 +84,8 @@ struct Layout {
 };
 
 // Parses layout text; `file` names the source in error messages.
-[[nodiscard]] std::optional<Layout> ParseLayout(const std::string& bytes, const std::wstring& file, std::wstring* error);
+[[nodiscard]] std::optional<Layout> ParseLayout(const std::string& bytes, const std::wstring& file,
+                                                std::wstring* error);
 // Reads and parses a layout file.
 [[nodiscard]] std::optional<Layout> ReadLayoutFile(const std::wstring& path, std::wstring* error);
 

@@ -71,9 +71,9 @@ int RunCommandMode(const ParsedArguments& parsed) {
         print.Line(Format(IDS_CLI_NOT_RESTORED, {file.originalPath, DescribeResult(file)}));
     }
     const size_t restored = report.Count(FileStatus::Restored) + report.Count(FileStatus::RestoredAsCopy);
-    print.Line(Format(IDS_CLI_SUMMARY, {std::to_wstring(restored),
-                                        std::to_wstring(report.Count(FileStatus::SkippedExisting)),
-                                        std::to_wstring(notRestored)}));
+    print.Line(
+        Format(IDS_CLI_SUMMARY, {std::to_wstring(restored), std::to_wstring(report.Count(FileStatus::SkippedExisting)),
+                                 std::to_wstring(notRestored)}));
     return report.Complete() ? kExitAllRestored : kExitSomeNotRestored;
 }
 

@@ -2,9 +2,11 @@
 // carries. With /All or /Only it restores without a window; otherwise it
 // opens its window on the set named by /F, or on the newest catalogue beside
 // the program (started from the set's own medium), or on one the user picks.
+// clang-format off
 #include <windows.h>
 #include <commdlg.h>
 #include <objbase.h>
+// clang-format on
 
 #include <optional>
 #include <string>
@@ -37,7 +39,9 @@ std::optional<std::wstring> AskForCatalogue() {
     return std::wstring(path);
 }
 
-void ShowError(const std::wstring& text) { MessageBoxW(nullptr, text.c_str(), Text(IDS_WINDOW_TITLE).c_str(), MB_ICONERROR); }
+void ShowError(const std::wstring& text) {
+    MessageBoxW(nullptr, text.c_str(), Text(IDS_WINDOW_TITLE).c_str(), MB_ICONERROR);
+}
 
 int RunWindowMode(HINSTANCE instance, const ParsedArguments& parsed) {
     if (parsed.error != ArgumentError::None) {

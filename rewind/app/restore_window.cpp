@@ -47,6 +47,8 @@ public:
 
     bool Create(HINSTANCE instance);
     [[nodiscard]] HWND hwnd() const { return hwnd_; }
+    // The exit code: whether the last restore (if any) got every file back.
+    [[nodiscard]] int ExitCode() const { return exitCode_; }
 
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -100,7 +102,7 @@ private:
     HBRUSH bandBrush_ = nullptr;
     int bandTop_ = 0;
 
-    std::vector<HTREEITEM> items_;       // per node, once inserted
+    std::vector<HTREEITEM> items_;        // per node, once inserted
     std::vector<bool> childrenInserted_;  // per node
     ListMode listMode_ = ListMode::Folder;
     std::vector<size_t> listRows_;  // nodes, or indexes into report_.files
@@ -114,6 +116,7 @@ private:
     RestoreReport report_;
     ULONGLONG startTick_ = 0;
     bool closeWhenStopped_ = false;
+    int exitCode_ = kExitAllRestored;
 };
 
 bool RestoreWindow::Create(HINSTANCE instance) {
@@ -169,7 +172,8 @@ LRESULT RestoreWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             Paint();
             return 0;
         case WM_CTLCOLORSTATIC:
-            return reinterpret_cast<LRESULT>(ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+            return reinterpret_cast<LRESULT>(
+                ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
         case WM_NOTIFY: {
             auto* header = reinterpret_cast<NMHDR*>(lParam);
             if (header->idFrom == IdTree) return OnTreeNotify(header);
@@ -188,13 +192,20 @@ LRESULT RestoreWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                     if (HIWORD(wParam) == EN_CHANGE && GetFocus() == Control(IdFolder))
                         CheckRadioButton(hwnd_, IdOriginal, IdThisFolder, IdThisFolder);
                     break;
-                case IdBrowse: OnBrowse(); break;
-                case IdRestore: OnRestore(); break;
+                case IdBrowse:
+                    OnBrowse();
+                    break;
+                case IdRestore:
+                    OnRestore();
+                    break;
                 case IdStop:
                     if (progress_) progress_->RequestStop();
                     EnableWindow(Control(IdStop), FALSE);
                     break;
-                case IdClose: OnClose(); break;
+                case IdClose:
+                case IDCANCEL:  // Escape
+                    OnClose();
+                    break;
             }
             return 0;
         case WM_TIMER:
@@ -235,10 +246,9 @@ void RestoreWindow::CreateFonts() {
     bandBrush_ = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
 }
 
-HWND RestoreWindow::AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id,
-                               DWORD exStyle) {
-    HWND control = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10,
-                                   hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+HWND RestoreWindow::AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id, DWORD exStyle) {
+    HWND control = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, hwnd_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(id == IdTitle ? titleFont_ : font_), FALSE);
     return control;
 }
@@ -248,15 +258,14 @@ void RestoreWindow::CreateControls() {
     AddControl(WC_STATICW, {}, SS_NOPREFIX | SS_ENDELLIPSIS, IdInfo);
     AddControl(WC_STATICW, {}, SS_NOPREFIX | SS_PATHELLIPSIS, IdLocation);
     AddControl(WC_STATICW, Text(IDS_COMMENT), SS_NOPREFIX, IdCommentLabel);
-    AddControl(WC_EDITW, {}, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP, IdComment,
-               WS_EX_CLIENTEDGE);
+    AddControl(WC_EDITW, {}, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP, IdComment, WS_EX_CLIENTEDGE);
     HWND search = AddControl(WC_EDITW, {}, ES_AUTOHSCROLL | WS_TABSTOP, IdSearch, WS_EX_CLIENTEDGE);
     SendMessageW(search, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(Text(IDS_SEARCH_CUE).c_str()));
     AddControl(WC_STATICW, {}, SS_NOPREFIX | SS_RIGHT | SS_ENDELLIPSIS, IdTicked);
 
-    HWND tree = AddControl(WC_TREEVIEWW, {},
-                           TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP, IdTree,
-                           WS_EX_CLIENTEDGE);
+    HWND tree =
+        AddControl(WC_TREEVIEWW, {}, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP,
+                   IdTree, WS_EX_CLIENTEDGE);
     // The tick boxes are added after creation, as the control expects.
     SetWindowLongPtrW(tree, GWL_STYLE, GetWindowLongPtrW(tree, GWL_STYLE) | TVS_CHECKBOXES);
     SetWindowTheme(tree, L"Explorer", nullptr);
@@ -265,9 +274,9 @@ void RestoreWindow::CreateControls() {
         SHGetFileInfoW(L"C:\\", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     TreeView_SetImageList(tree, images, TVSIL_NORMAL);
 
-    HWND list = AddControl(WC_LISTVIEWW, {},
-                           LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | WS_TABSTOP, IdList,
-                           WS_EX_CLIENTEDGE);
+    HWND list =
+        AddControl(WC_LISTVIEWW, {}, LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | WS_TABSTOP,
+                   IdList, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     ListView_SetImageList(list, images, LVSIL_SMALL);
     SetWindowTheme(list, L"Explorer", nullptr);
@@ -313,8 +322,8 @@ void RestoreWindow::CreateControls() {
 }
 
 void RestoreWindow::FillHeader() {
-    std::wstring info = Format(IDS_FILES_AND_SIZE, {std::to_wstring(contents_.files.size()),
-                                                    FormatBytes(contents_.TotalBytes())});
+    std::wstring info =
+        Format(IDS_FILES_AND_SIZE, {std::to_wstring(contents_.files.size()), FormatBytes(contents_.TotalBytes())});
     if (set_.backupTime.dwLowDateTime || set_.backupTime.dwHighDateTime)
         info = Format(IDS_BACKED_UP_ON, {FormatLocalTime(set_.backupTime)}) + L"   \u00B7   " + info;
     SetWindowTextW(Control(IdInfo), info.c_str());
@@ -459,8 +468,8 @@ void RestoreWindow::ShowTickedCount() {
     const std::vector<size_t> ticked = tree_.CheckedFiles();
     uint64_t bytes = 0;
     for (const size_t file : ticked) bytes += contents_.files[file].size;
-    const std::wstring text = Format(IDS_TICKED, {std::to_wstring(ticked.size()),
-                                                  std::to_wstring(contents_.files.size()), FormatBytes(bytes)});
+    const std::wstring text = Format(
+        IDS_TICKED, {std::to_wstring(ticked.size()), std::to_wstring(contents_.files.size()), FormatBytes(bytes)});
     SetWindowTextW(Control(IdTicked), text.c_str());
 }
 
@@ -509,7 +518,8 @@ void RestoreWindow::ShowList(ListMode mode, std::vector<size_t> rows) {
     if (mode == ListMode::Results) {
         columns = {{IDS_COLUMN_NAME, 300, LVCFMT_LEFT}, {IDS_COLUMN_REASON, 300, LVCFMT_LEFT}};
     } else {
-        columns = {{IDS_COLUMN_NAME, 210, LVCFMT_LEFT}, {IDS_COLUMN_SIZE, 80, LVCFMT_RIGHT},
+        columns = {{IDS_COLUMN_NAME, 210, LVCFMT_LEFT},
+                   {IDS_COLUMN_SIZE, 80, LVCFMT_RIGHT},
                    {IDS_COLUMN_MODIFIED, 160, LVCFMT_LEFT}};
         if (mode == ListMode::Search) columns.push_back({IDS_COLUMN_FOLDER, 220, LVCFMT_LEFT});
     }
@@ -578,10 +588,17 @@ void RestoreWindow::OnListDisplayInfo(NMLVDISPINFOW* info) {
     } else {
         const ContentNode& node = tree_.Node(row);
         switch (item.iSubItem) {
-            case 0: displayText_ = node.name; break;
-            case 1: displayText_ = FormatBytes(node.bytes); break;
-            case 2: displayText_ = FormatFileTime(node.lastWrite); break;
-            default: displayText_ = node.parent == kNoNode ? std::wstring() : tree_.PathOf(node.parent);
+            case 0:
+                displayText_ = node.name;
+                break;
+            case 1:
+                displayText_ = FormatBytes(node.bytes);
+                break;
+            case 2:
+                displayText_ = FormatFileTime(node.lastWrite);
+                break;
+            default:
+                displayText_ = node.parent == kNoNode ? std::wstring() : tree_.PathOf(node.parent);
         }
         if (item.mask & LVIF_IMAGE) item.iImage = IconOf(node.name, !node.file.has_value());
     }
@@ -649,7 +666,8 @@ void RestoreWindow::OnRestore() {
     options_ = *options;
     chosen_ = {};
     chosen_.setFolder = contents_.setFolder;
-    chosen_.refused = contents_.refused;
+    for (const RefusedEntry& entry : contents_.refused)
+        if (tree_.IsTickedAround(entry.originalPath)) chosen_.refused.push_back(entry);
     for (const size_t file : ticked) chosen_.files.push_back(contents_.files[file]);
 
     progress_ = std::make_unique<RestoreProgress>();
@@ -660,6 +678,8 @@ void RestoreWindow::OnRestore() {
     startTick_ = GetTickCount64();
     SetRunning(true);
     if (!worker_->Start()) {
+        worker_.reset();
+        progress_.reset();
         SetRunning(false);
         return;
     }
@@ -669,7 +689,7 @@ void RestoreWindow::OnRestore() {
 void RestoreWindow::OnProgressTimer() {
     if (!progress_) return;
     const RestoreProgress::Snapshot now = progress_->Read();
-    const double share = now.bytesTotal ? double(now.bytesDone) / double(now.bytesTotal)
+    const double share = now.bytesTotal   ? double(now.bytesDone) / double(now.bytesTotal)
                          : now.filesTotal ? double(now.filesDone) / double(now.filesTotal)
                                           : 1.0;
     SendMessageW(Control(IdProgress), PBM_SETPOS, static_cast<WPARAM>(share * kProgressRange), 0);
@@ -689,6 +709,7 @@ void RestoreWindow::OnRestoreEnded() {
     progress_.reset();
     SetRunning(false);
     SetWindowTextW(Control(IdCurrent), L"");
+    exitCode_ = report_.Complete() ? kExitAllRestored : kExitSomeNotRestored;
 
     std::vector<size_t> notRestored;
     for (size_t i = 0; i < report_.files.size(); ++i) {
@@ -741,8 +762,8 @@ void RestoreWindow::OnClose() {
 }  // namespace
 
 int RunRestoreWindow(HINSTANCE instance, const OpenedSet& set, SetContents contents, const Arguments& args) {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES |
-                                                        ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX controls{
+        sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     RestoreWindow window(set, std::move(contents), args);
     if (!window.Create(instance)) return kExitUnusable;
@@ -754,7 +775,7 @@ int RunRestoreWindow(HINSTANCE instance, const OpenedSet& set, SetContents conte
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return kExitAllRestored;
+    return window.ExitCode();
 }
 
 }  // namespace quickrestore

@@ -12,7 +12,7 @@
 namespace quickrestore {
 
 // Shows the window and runs its message loop until it closes; returns the
-// process exit code.
+// process exit code (as the command-line mode's, for the last restore run).
 [[nodiscard]] int RunRestoreWindow(HINSTANCE instance, const OpenedSet& set, SetContents contents,
                                    const Arguments& args);
 

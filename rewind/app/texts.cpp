@@ -18,15 +18,22 @@ platform::UniqueModule& Library() {
 
 UINT NameProblemText(NameProblem problem) {
     switch (problem) {
-        case NameProblem::Empty: return IDS_NAME_EMPTY;
-        case NameProblem::DotName: return IDS_NAME_DOTS;
-        case NameProblem::Separator: return IDS_NAME_SEPARATOR;
-        case NameProblem::ForbiddenChar: return IDS_NAME_CHARACTER;
-        case NameProblem::TrailingDotOrSpace: return IDS_NAME_TRAILING;
-        case NameProblem::DeviceName: return IDS_NAME_DEVICE;
+        case NameProblem::Empty:
+            return IDS_NAME_EMPTY;
+        case NameProblem::DotName:
+            return IDS_NAME_DOTS;
+        case NameProblem::Separator:
+            return IDS_NAME_SEPARATOR;
+        case NameProblem::ForbiddenChar:
+            return IDS_NAME_CHARACTER;
+        case NameProblem::TrailingDotOrSpace:
+            return IDS_NAME_TRAILING;
+        case NameProblem::DeviceName:
+            return IDS_NAME_DEVICE;
         case NameProblem::Link:
         case NameProblem::Unreadable:
-        case NameProblem::None: break;
+        case NameProblem::None:
+            break;
     }
     return IDS_NAME_LINK;
 }
@@ -66,50 +73,73 @@ std::wstring Format(UINT id, std::initializer_list<std::wstring_view> values) {
 
 std::wstring SystemErrorText(DWORD error) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::wstring text = length && buffer ? std::wstring(buffer, length) : L"error " + std::to_wstring(error);
     if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
+    while (!text.empty() &&
+           (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
     return text;
 }
 
 std::wstring DescribeResult(const FileResult& result) {
     switch (result.status) {
-        case FileStatus::Restored: return {};
-        case FileStatus::RestoredAsCopy: return Format(IDS_RESTORED_AS, {result.targetPath});
-        case FileStatus::SkippedExisting: return Text(IDS_REASON_SKIPPED);
-        case FileStatus::Stopped: return Text(IDS_REASON_STOPPED);
+        case FileStatus::Restored:
+            return {};
+        case FileStatus::RestoredAsCopy:
+            return Format(IDS_RESTORED_AS, {result.targetPath});
+        case FileStatus::SkippedExisting:
+            return Text(IDS_REASON_SKIPPED);
+        case FileStatus::Stopped:
+            return Text(IDS_REASON_STOPPED);
         case FileStatus::Refused:
-        case FileStatus::Failed: break;
+        case FileStatus::Failed:
+            break;
     }
     switch (result.problem) {
         case Problem::UnsafeName:
             if (result.name == NameProblem::Unreadable) return Text(IDS_REASON_UNREADABLE_FOLDER);
             return Format(IDS_REASON_UNSAFE_NAME, {Text(NameProblemText(result.name))});
-        case Problem::OutsideTarget: return Text(IDS_REASON_OUTSIDE);
-        case Problem::LinkInTarget: return Text(IDS_REASON_LINK_IN_TARGET);
-        case Problem::NoSuchDrive: return Format(IDS_REASON_NO_DRIVE, {OriginalRootOf(result.originalPath)});
-        case Problem::FolderInTheWay: return Text(IDS_REASON_FOLDER_IN_WAY);
-        case Problem::CannotMakeFolder: return Format(IDS_REASON_MAKE_FOLDER, {SystemErrorText(result.error)});
-        case Problem::CannotRead: return Format(IDS_REASON_READ, {SystemErrorText(result.error)});
-        case Problem::CannotWrite: return Format(IDS_REASON_WRITE, {SystemErrorText(result.error)});
-        case Problem::NoFreeName: return Text(IDS_REASON_NO_FREE_NAME);
-        case Problem::None: break;
+        case Problem::OutsideTarget:
+            return Text(IDS_REASON_OUTSIDE);
+        case Problem::LinkInTarget:
+            return Text(IDS_REASON_LINK_IN_TARGET);
+        case Problem::NoSuchDrive:
+            return Format(IDS_REASON_NO_DRIVE, {OriginalRootOf(result.originalPath)});
+        case Problem::FolderInTheWay:
+            return Text(IDS_REASON_FOLDER_IN_WAY);
+        case Problem::CannotMakeFolder:
+            return Format(IDS_REASON_MAKE_FOLDER, {SystemErrorText(result.error)});
+        case Problem::CannotRead:
+            return Format(IDS_REASON_READ, {SystemErrorText(result.error)});
+        case Problem::CannotWrite:
+            return Format(IDS_REASON_WRITE, {SystemErrorText(result.error)});
+        case Problem::NoFreeName:
+            return Text(IDS_REASON_NO_FREE_NAME);
+        case Problem::None:
+            break;
     }
     return Text(IDS_REASON_STOPPED);
 }
 
 std::wstring DescribeArgumentError(const ParsedArguments& parsed) {
     switch (parsed.error) {
-        case ArgumentError::UnknownSwitch: return Format(IDS_CLI_UNKNOWN_SWITCH, {parsed.offending});
-        case ArgumentError::BadConflictRule: return Format(IDS_CLI_BAD_CONFLICT, {parsed.offending});
-        case ArgumentError::AllWithOnly: return Text(IDS_CLI_ALL_WITH_ONLY);
-        case ArgumentError::MissingCatalogue: return Text(IDS_CLI_NEEDS_CATALOGUE);
-        case ArgumentError::EmptyValue: return Format(IDS_CLI_EMPTY_VALUE, {parsed.offending});
-        case ArgumentError::None: break;
+        case ArgumentError::UnknownSwitch:
+            return Format(IDS_CLI_UNKNOWN_SWITCH, {parsed.offending});
+        case ArgumentError::BadConflictRule:
+            return Format(IDS_CLI_BAD_CONFLICT, {parsed.offending});
+        case ArgumentError::AllWithOnly:
+            return Text(IDS_CLI_ALL_WITH_ONLY);
+        case ArgumentError::MissingCatalogue:
+            return Text(IDS_CLI_NEEDS_CATALOGUE);
+        case ArgumentError::QuietWithWindow:
+            return Text(IDS_CLI_QUIET_NEEDS_CHOICE);
+        case ArgumentError::EmptyValue:
+            return Format(IDS_CLI_EMPTY_VALUE, {parsed.offending});
+        case ArgumentError::None:
+            break;
     }
     return {};
 }

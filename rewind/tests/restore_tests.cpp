@@ -12,7 +12,9 @@ namespace {
 constexpr uint64_t kDay = 24ULL * 3600 * 10'000'000;
 const uint64_t kSavedTime = 132'000'000'000'000'000ULL;  // a day in 2019
 
-FILETIME Ticks(uint64_t ticks) { return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}; }
+FILETIME Ticks(uint64_t ticks) {
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
 
 uint64_t LastWriteOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -173,8 +175,8 @@ TEST(RestoreFiles, CraftedPathsAreRefusedAndNothingIsWrittenOutside) {
     const std::wstring target = outer / L"target";
     SetContents crafted = set.contents;
     // Paths no listing of ours produces, but which a caller could hand over.
-    for (const std::wstring relative : {L"C\\..\\..\\evil.txt", L"C\\Data\\x:evil.txt", L"..\\evil.txt",
-                                        L"C:\\evil.txt", L"C\\Data\\NUL"}) {
+    for (const std::wstring relative :
+         {L"C\\..\\..\\evil.txt", L"C\\Data\\x:evil.txt", L"..\\evil.txt", L"C:\\evil.txt", L"C\\Data\\NUL"}) {
         SetFile file = set.contents.files[0];
         file.relativePath = relative;
         file.originalPath = OriginalPathOf(relative);
@@ -207,6 +209,16 @@ TEST(RestoreFiles, StopLeavesNoPartialFileAndReportsTheRest) {
     const RestoreProgress::Snapshot snapshot = progress.Read();
     EXPECT_EQ(snapshot.filesDone, 2u);
     EXPECT_EQ(snapshot.bytesDone, snapshot.bytesTotal);
+}
+
+TEST(RestoreFiles, AttributesOfARestoredFile) {
+    constexpr DWORD kReadOnly = FILE_ATTRIBUTE_READONLY, kHidden = FILE_ATTRIBUTE_HIDDEN;
+    EXPECT_EQ(RestoredAttributes(kReadOnly | kHidden | FILE_ATTRIBUTE_ARCHIVE, false),
+              kReadOnly | kHidden | FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(RestoredAttributes(kReadOnly | kHidden, true), kHidden);
+    EXPECT_EQ(RestoredAttributes(kReadOnly, true), DWORD(FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(RestoredAttributes(FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE, false),
+              DWORD(FILE_ATTRIBUTE_NORMAL));
 }
 
 TEST(RestoreFiles, NumberedNames) {

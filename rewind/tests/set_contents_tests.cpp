@@ -49,15 +49,18 @@ TEST(SetPaths, RootsAndPrefixesMatchWholeNames) {
     EXPECT_EQ(OriginalRootOf(L"\\\\server\\a.txt"), L"");
     EXPECT_EQ(OriginalRootOf(L"C:"), L"");
 
-
     const struct {
         std::wstring_view path, prefix;
         bool under;
     } cases[] = {
-        {L"C:\\Data\\a.txt", L"C:\\Data", true},     {L"C:\\Data\\a.txt", L"c:\\data\\", true},
-        {L"C:\\Data\\a.txt", L"C:\\", true},         {L"C:\\Data\\a.txt", L"C:", true},
-        {L"C:\\Data\\a.txt", L"C:\\Data\\a.txt", true}, {L"C:\\Database\\a.txt", L"C:\\Data", false},
-        {L"C:\\Data\\a.txt", L"D:\\Data", false},    {L"C:\\Data\\a.txt", L"", false},
+        {L"C:\\Data\\a.txt", L"C:\\Data", true},
+        {L"C:\\Data\\a.txt", L"c:\\data\\", true},
+        {L"C:\\Data\\a.txt", L"C:\\", true},
+        {L"C:\\Data\\a.txt", L"C:", true},
+        {L"C:\\Data\\a.txt", L"C:\\Data\\a.txt", true},
+        {L"C:\\Database\\a.txt", L"C:\\Data", false},
+        {L"C:\\Data\\a.txt", L"D:\\Data", false},
+        {L"C:\\Data\\a.txt", L"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsUnderPrefix(c.path, c.prefix), c.under)
@@ -104,9 +107,8 @@ TEST(ListSetContents, ListsDriveFoldersOnlyAndRefusesCraftedNames) {
     EXPECT_EQ(contents.refused[1].originalPath, L"C:\\Data\\Sub\\dot.");
     EXPECT_EQ(contents.refused[1].problem, NameProblem::TrailingDotOrSpace);
 
-    const SetContents onlyData = SelectContents(contents, [](const std::wstring& path) {
-        return IsUnderPrefix(path, L"C:\\Data\\Sub");
-    });
+    const SetContents onlyData =
+        SelectContents(contents, [](const std::wstring& path) { return IsUnderPrefix(path, L"C:\\Data\\Sub"); });
     ASSERT_EQ(onlyData.files.size(), 1u);
     EXPECT_EQ(onlyData.files[0].originalPath, L"C:\\Data\\Sub\\deep.bin");
     EXPECT_EQ(onlyData.refused.size(), 1u);
@@ -159,6 +161,14 @@ TEST(ContentTree, TicksFollowFoldersAndTotalsAddUp) {
     EXPECT_TRUE(tree.Node(data).checked);  // every child ticked again
     EXPECT_TRUE(tree.Node(c).checked);
 
+    // Entries left out of the tree follow the ticks of the folders around them.
+    EXPECT_TRUE(tree.IsTickedAround(L"C:\\Data\\Photos\\CON"));
+    tree.SetChecked(tree.NodeOfFile(2), false);
+    EXPECT_FALSE(tree.IsTickedAround(L"C:\\Data\\Photos\\CON"));
+    EXPECT_FALSE(tree.IsTickedAround(L"C:\\Data\\CON"));  // Data is no longer wholly ticked
+    EXPECT_TRUE(tree.IsTickedAround(L"D:\\trail."));
+    EXPECT_FALSE(tree.IsTickedAround(L"Q:\\elsewhere"));
+
     const std::vector<size_t> found = tree.Find(L"A.T");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(tree.Node(found[0]).file, 3u);
@@ -167,9 +177,10 @@ TEST(ContentTree, TicksFollowFoldersAndTotalsAddUp) {
 
 TEST(Arguments, CommandLineModeAndItsErrors) {
     const std::wstring program = L"\"C:\\Set 1\\uRewind.exe\" ";
-    ParsedArguments parsed = ParseArguments(
-        program + L"/F:\"E:\\Sets\\My Set\\121212150000.DOZ\" /To:\"F:\\Back Here\" /Only:C:\\Data /only:\"D:\\\" "
-                  L"/Conflict:Newer -quiet");
+    ParsedArguments parsed =
+        ParseArguments(program +
+                       L"/F:\"E:\\Sets\\My Set\\121212150000.DOZ\" /To:\"F:\\Back Here\" /Only:C:\\Data /only:\"D:\\\" "
+                       L"/Conflict:Newer -quiet");
     ASSERT_EQ(parsed.error, ArgumentError::None);
     const Arguments& args = parsed.arguments;
     EXPECT_EQ(args.catalogue, L"E:\\Sets\\My Set\\121212150000.DOZ");
@@ -200,6 +211,7 @@ TEST(Arguments, CommandLineModeAndItsErrors) {
         {L"/F:x /All /Conflict:always", ArgumentError::BadConflictRule, L"always"},
         {L"/F:x /All /Only:C:\\", ArgumentError::AllWithOnly, L""},
         {L"/All", ArgumentError::MissingCatalogue, L""},
+        {L"/F:x /Quiet", ArgumentError::QuietWithWindow, L""},
         {L"/F:x /All /To:\"\"", ArgumentError::EmptyValue, L"/To:"},
     };
     for (const auto& c : errors) {

@@ -1,0 +1,202 @@
+#include "app/application.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "app/config/configuration.h"
+#include "app/config/package_strings.h"
+#include "engine/catalogue/catalogue.h"
+#include "platform/handle.h"
+#include "platform/special_folders.h"
+#include "selection/category_file.h"
+#include "settings/settings_store.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "skinengine/tesk.h"
+
+namespace app {
+namespace {
+
+Application* g_application = nullptr;
+
+}  // namespace
+
+Application* TheApplication() {
+    return g_application;
+}
+
+std::vector<TeskHandle> LoadPluginFolder(const std::wstring& folder) {
+    std::vector<TeskHandle> loaded;
+    SetCurrentDirectoryW(folder.c_str());
+    SetEnvironmentVariableW(L"PATH", folder.c_str());
+    WIN32_FIND_DATAW found{};
+    platform::UniqueFindHandle search(FindFirstFileW((folder + L"\\*.dll").c_str(), &found));
+    if (search) {
+        do {
+            // The pattern also matches short names: "x.dll.bak" must not load.
+            const std::wstring name = found.cFileName;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || !platform::EndsWithNoCase(name, L".dll")) continue;
+            if (TeskHandle module = Tesk0LoadModuleDllW(platform::JoinPath(folder, name).c_str())) {
+                loaded.push_back(module);
+            }
+        } while (FindNextFileW(search.get(), &found));
+    }
+    SetEnvironmentVariableW(L"PATH", nullptr);
+    return loaded;
+}
+
+Application::Application(const StartupParams& params) : params_(params) {
+    g_application = this;
+    oleStarted_ = SUCCEEDED(OleInitialize(nullptr));
+    threadId_ = GetCurrentThreadId();
+    InitializeCriticalSection(&windowListGuard_);
+    accelerators_ = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(120));
+    skin::SetHost(this);
+}
+
+Application::~Application() {
+    skin::SetHost(nullptr);
+    config::SetWindowTitleSource({});
+    if (g_application == this) g_application = nullptr;
+}
+
+int Application::Run() {
+    if (!InitInstance()) {
+        ExitInstance();
+        return 0;
+    }
+    if (mainFrame_) {
+        MSG message{};
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (!message.hwnd) continue;
+            if (mainWindow_ && accelerators_ && TranslateAcceleratorW(mainWindow_, accelerators_, &message)) continue;
+            // Tab and arrow keys move the focus between a skinned window's controls.
+            HWND top = GetAncestor(message.hwnd, GA_ROOT);
+            if (top && IsDialogMessageW(top, &message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    ExitInstance();
+    return 0;
+}
+
+std::wstring Application::UiFolder() const {
+    return platform::JoinPath(config::Config().programFolder, params_.uiFolderName);
+}
+
+std::wstring Application::EnterLayoutFolder(const std::wstring& file) {
+    skin::engine::EnterLayoutFolder(engineObject_, UiFolder());
+    return platform::FileNameOf(file);
+}
+
+void Application::LeaveLayoutFolder() {
+    skin::engine::LeaveLayoutFolder(engineObject_);
+}
+
+bool Application::LoadPlugins() {
+    Tesk0InitCore(nullptr);
+    Tesk0InitEngine();
+    Tesk0InitImage();
+    Tesk0InitInter();
+    engineStarted_ = true;
+    plugins_ = LoadPluginFolder(platform::JoinPath(config::Config().programFolder, params_.pluginFolderName));
+    return true;
+}
+
+void Application::UnloadPlugins() {
+    for (TeskHandle module : plugins_) Tesk0FreeModuleDll(module);
+    plugins_.clear();
+    if (!engineStarted_) return;
+    Tesk0UninitInter();
+    Tesk0UninitImage();
+    Tesk0UninitEngine();
+    Tesk0UninitCore();
+    engineStarted_ = false;
+}
+
+ui::MainFrameActions Application::FrameActions() {
+    ui::MainFrameActions actions;
+    actions.setScanMode = [this](int mode) {
+        data_.scanJob->SetMode(mode);
+        data_.scanJob->Reset();
+    };
+    actions.newestBackupTime = []() -> std::optional<int64_t> {
+        std::optional<int64_t> newest;
+        for (const engine::BackupSetRecord& record : engine::ListLocalCatalogues()) {
+            if (!newest || record.backupTime > *newest) newest = record.backupTime;
+        }
+        return newest;
+    };
+    return actions;
+}
+
+// A file that cannot be read leaves its part empty; the pages report it when
+// they need it.
+void Application::LoadApplicationData() {
+    data_.scanFolders = selection::BuildScanFolders();
+    data_.scanJob = std::make_unique<selection::ScanJob>(
+        selection::ScanSources{&data_.quickSet, &data_.personalSet, &data_.filters, &data_.scanFolders});
+    data_.documentsFolder = platform::SpecialFolder(CSIDL_PERSONAL, true).value_or(std::wstring());
+    (void)selection::LoadCategorySet(data_.quickSet, selection::SetIndex::Quick);
+    (void)selection::LoadCategorySet(data_.personalSet, selection::SetIndex::Personal);
+    (void)selection::LoadFilterSet(data_.filters);
+}
+
+bool Application::InitInstance() {
+    if (!LoadPlugins()) return false;
+    Tesk0ConfigEngine(0, 1);
+    engineObject_ = Tesk0CreateObj(120);
+    const std::wstring bare = EnterLayoutFolder(config::kStringPackageFileName);
+    resourcePackage_ = skin::engine::LoadPackage(engineObject_, bare);
+    LeaveLayoutFolder();
+    config::SetWindowTitleSource([] { return config::LoadPackageString(312); });
+    LoadApplicationData();
+
+    InitCommonControls();
+    INITCOMMONCONTROLSEX controls{sizeof(controls), 0x3FFF};
+    InitCommonControlsEx(&controls);
+
+    // The frame starts from the backup settings of both sets.
+    settings::SettingsStore().LoadInto(data_.quickSet, data_.personalSet);
+    mainFrame_ = std::make_unique<ui::MainFrame>(FrameActions());
+    if (!mainFrame_->CreateAndShow(params_.showCommand)) mainFrame_.reset();
+    return true;
+}
+
+void Application::ExitInstance() {
+    if (mainFrame_) {
+        mainFrame_->Destroy();
+        mainFrame_.reset();
+    }
+    resourcePackage_.reset();
+    if (engineObject_) {
+        Tesk0Release(engineObject_);
+        engineObject_ = nullptr;
+    }
+    UnloadPlugins();
+    EnterCriticalSection(&windowListGuard_);
+    const std::vector<HWND> left = windows_;
+    LeaveCriticalSection(&windowListGuard_);
+    for (HWND window : left) DestroyWindow(window);
+    DeleteCriticalSection(&windowListGuard_);
+    if (oleStarted_) OleUninitialize();
+    oleStarted_ = false;
+}
+
+void Application::AddWindow(HWND window) {
+    EnterCriticalSection(&windowListGuard_);
+    windows_.push_back(window);
+    LeaveCriticalSection(&windowListGuard_);
+}
+
+void Application::RemoveWindow(HWND window) {
+    EnterCriticalSection(&windowListGuard_);
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    LeaveCriticalSection(&windowListGuard_);
+}
+
+}  // namespace app

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "app/application.h"
+#include "app/config/configuration.h"
+#include "app/startup.h"
+#include "platform/handle.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "tests/support/testkit.h"
+
+namespace {
+
+std::wstring SystemDll() {
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\version.dll";
+}
+
+// Keeps the process's current directory across a test that changes it.
+struct CurrentDirectoryKeeper {
+    wchar_t saved[MAX_PATH] = {};
+    CurrentDirectoryKeeper() { GetCurrentDirectoryW(MAX_PATH, saved); }
+    ~CurrentDirectoryKeeper() { SetCurrentDirectoryW(saved); }
+};
+
+// The main frame of one process (other tests may show frames of their own).
+HWND MainWindowOf(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        HWND found;
+    } search{processId, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t className[64] = {};
+            GetClassNameW(window, className, 64);
+            if (owner != s->processId || lstrcmpW(className, L"Lumenar2FBackupClass") != 0) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+TEST(PluginScan, LoadsNamesEndingInDllOnly) {
+    CurrentDirectoryKeeper keeper;
+    testkit::TempFolder folder;
+    for (const wchar_t* name : {L"UPPER.DLL", L"lower.dll", L"plugin.dll.bak", L"notes.txt"}) {
+        ASSERT_TRUE(CopyFileW(SystemDll().c_str(), (folder / name).c_str(), FALSE)) << name;
+    }
+    CreateDirectoryW((folder / L"folder.dll").c_str(), nullptr);
+    const std::vector<TeskHandle> loaded = app::LoadPluginFolder(folder.path());
+    EXPECT_EQ(loaded.size(), 2u);
+    for (TeskHandle module : loaded) {
+        wchar_t path[MAX_PATH] = {};
+        GetModuleFileNameW(static_cast<HMODULE>(module), path, MAX_PATH);
+        EXPECT_TRUE(platform::EndsWithNoCase(path, L".dll")) << path;
+        Tesk0FreeModuleDll(module);
+    }
+    wchar_t variable[8];
+    EXPECT_EQ(GetEnvironmentVariableW(L"PATH", variable, 8), 0u) << "PATH is removed after the scan";
+
+    testkit::TempFolder empty;
+    EXPECT_TRUE(app::LoadPluginFolder(empty.path()).empty());
+    EXPECT_TRUE(app::LoadPluginFolder(empty / L"missing").empty());
+}
+
+TEST(Startup, ScheduledRunNeedsAReadableProjectFile) {
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(folder / L"p.xml", "<x/>");
+    const struct {
+        std::wstring commandLine;
+        bool scheduled;
+    } cases[] = {
+        {L"/ScheduleOnly:\"" + (folder / L"p.xml") + L"\" /PrjGUID:{1}", true},
+        {L"-scheduleonly:" + (folder / L"p.xml"), true},
+        {L"/ScheduleOnly:" + (folder / L"missing.xml"), false},
+        {L"/ScheduleOnly:", false},
+        {L"ScheduleOnly " + (folder / L"p.xml"), false},
+        {L"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::WantsScheduledRun(c.commandLine), c.scheduled) << c.commandLine;
+    EXPECT_EQ(app::InstanceGuardText(L"C:\\Program Files\\Velmora\\LmrBackup.EXE"),
+              L"c__program files_velmora_lmrbackup.exe");
+}
+
+TEST(Startup, FontSmoothingIsOnWhileTheProgramRuns) {
+    BOOL saved = FALSE;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETFONTSMOOTHING, 0, &saved, 0));
+    SystemParametersInfoW(SPI_SETFONTSMOOTHING, FALSE, nullptr, 0);
+    {
+        app::FontSmoothingScope smoothing;
+        BOOL on = FALSE;
+        SystemParametersInfoW(SPI_GETFONTSMOOTHING, 0, &on, 0);
+        EXPECT_TRUE(on);
+    }
+    BOOL after = TRUE;
+    SystemParametersInfoW(SPI_GETFONTSMOOTHING, 0, &after, 0);
+    EXPECT_FALSE(after);
+    SystemParametersInfoW(SPI_SETFONTSMOOTHING, saved, nullptr, 0);
+}
+
+TEST(Startup, ResourceLibraryHoldsTheOtherLogonMessage) {
+    const std::wstring path = platform::JoinPath(testkit::ProgramFolder(), L"Res_DLL.DLL");
+    platform::UniqueModule library(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(library);
+    wchar_t text[512] = {};
+    EXPECT_GT(LoadStringW(library.get(), 11000, text, 512), 20);
+}
+
+TEST(Startup, InstanceGuardTellsASecondCopy) {
+    const std::wstring path = L"C:\\test\\guard-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+    app::InstanceGuard first(path);
+    EXPECT_EQ(first.state(), app::InstanceState::First);
+    app::InstanceGuard second(path);
+    EXPECT_EQ(second.state(), app::InstanceState::RunningHere);
+}
+
+TEST(Startup, ASecondStartRaisesTheFirstCopyAndEnds) {
+    const std::wstring program = platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe");
+    PROCESS_INFORMATION first{};
+    STARTUPINFOW startup{sizeof(startup)};
+    std::wstring commandLine = L"\"" + program + L"\"";
+    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               testkit::ProgramFolder().c_str(), &startup, &first));
+    platform::UniqueHandle firstProcess(first.hProcess), firstThread(first.hThread);
+    HWND window = nullptr;
+    for (int i = 0; i < 300 && !window; ++i) {
+        window = MainWindowOf(first.dwProcessId);
+        if (!window) Sleep(100);
+    }
+    ASSERT_TRUE(window) << "the first copy shows its main window";
+    ShowWindow(window, SW_MINIMIZE);
+
+    const std::optional<DWORD> secondExit = platform::StartProgram(program, {}, true);
+    ASSERT_TRUE(secondExit);
+    EXPECT_EQ(*secondExit, 0u);
+    EXPECT_EQ(WaitForSingleObject(firstProcess.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the first copy runs on";
+    EXPECT_FALSE(IsIconic(window)) << "the first copy was restored";
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(firstProcess.get(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_FALSE(IsWindow(window));
+    DWORD exitCode = 1;
+    GetExitCodeProcess(firstProcess.get(), &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+}

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "app/config/configuration.h"
+#include "platform/path.h"
+#include "skinengine/layout_format.h"
+#include "skinengine/tesk.h"
+#include "tests/support/testkit.h"
+
+using namespace skinengine;
+
+namespace {
+
+std::string LayoutText(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<layout width=\"200\" height=\"100\">\n" + body +
+           "\n</layout>\n";
+}
+
+intptr_t Inter(TeskHandle object, int interfaceId, int method, intptr_t a = 0, intptr_t b = 0) {
+    return Tesk0Inter(object, interfaceId, method, a, b);
+}
+
+TeskHandle Child(TeskHandle container, const wchar_t* name) {
+    return reinterpret_cast<TeskHandle>(Inter(container, 4, 12, 1, reinterpret_cast<intptr_t>(name)));
+}
+
+struct Recorded {
+    TeskHandle control;
+    int event;
+};
+
+// Records every event but the pointer's, and handles none (a handled press
+// would keep a button from being clicked).
+int __cdecl Record(TeskHandle control, int event, intptr_t, intptr_t, void* context) {
+    if ((event & 0x40000000) == 0) static_cast<std::vector<Recorded>*>(context)->push_back({control, event});
+    return 0;
+}
+
+// A window with a layout bound to it, the engine started around it.
+class Surface {
+public:
+    Surface(const std::wstring& folder, const std::wstring& file, SIZE size) {
+        Tesk0InitCore(nullptr);
+        Tesk0InitEngine();
+        Tesk0InitImage();
+        Tesk0InitInter();
+        engine_ = Tesk0CreateObj(120);
+        window_ =
+            CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
+        Inter(engine_, 26, 7, 0, reinterpret_cast<intptr_t>(folder.c_str()));
+        tagSurParamW param{sizeof(param), engine_, {0, 0, size.cx, size.cy}, file.c_str(), 1, nullptr};
+        TeskHandle surface = CSurfaceManage::GetSurfaceManage()->CreateSurfaceW(window_, &param);
+        if (surface) Tesk0Release(surface);
+        Inter(engine_, 26, 3);
+        root_ = param.rootView;
+    }
+    ~Surface() {
+        CSurfaceManage::GetSurfaceManage()->DetachSurface(window_);
+        DestroyWindow(window_);
+        Tesk0Release(engine_);
+        Tesk0UninitInter();
+        Tesk0UninitImage();
+        Tesk0UninitEngine();
+        Tesk0UninitCore();
+    }
+    TeskHandle root() const { return root_; }
+    TeskHandle engine() const { return engine_; }
+    HWND window() const { return window_; }
+    TeskHandle operator[](const wchar_t* name) const { return Child(root_, name); }
+
+private:
+    TeskHandle engine_ = nullptr;
+    HWND window_ = nullptr;
+    TeskHandle root_ = nullptr;
+};
+
+RECT Placement(TeskHandle control) {
+    RECT rect{};
+    Inter(control, 18, 1, 0, reinterpret_cast<intptr_t>(&rect));
+    return rect;
+}
+
+}  // namespace
+
+TEST(LayoutFormat, FaultsNameTheFileAndLine) {
+    const struct {
+        std::string body;
+        const wchar_t* expected;
+    } cases[] = {
+        {"<button name=\"a\"/>\n<blink name=\"b\"/>", L"t.aui(4): unknown element <blink>"},
+        {"<button name=\"a\" colour=\"red\"/>", L"t.aui(3): bad or unknown attribute colour=\"red\""},
+        {"<panel name=\"a\">\n  <text name=\"a\"/>\n</panel>", L"t.aui(4): the name \"a\" is used twice"},
+        {"<button name=\"a\" x=\"1O\"/>", L"t.aui(3): bad or unknown attribute x=\"1O\""},
+        {"<button name=\"a\" visible=\"yes\"/>", L"t.aui(3): bad or unknown attribute visible"},
+        {"<item name=\"a\"/>", L"t.aui(3): <item> is misplaced"},
+        {"<menu name=\"m\"><button name=\"b\"/></menu>", L"t.aui(3): <button> is misplaced"},
+        {"<text name=\"a\">words</text>", L"t.aui(3): text outside an attribute"},
+        {"<button name=\"a\" anchor=\"left middle\"/>", L"t.aui(3): bad or unknown attribute anchor"},
+        {"<button name=\"a\">", L"not well-formed"},
+    };
+    for (const auto& c : cases) {
+        std::wstring error;
+        EXPECT_FALSE(ParseLayout(LayoutText(c.body), L"t.aui", &error)) << c.body;
+        EXPECT_NE(error.find(c.expected), std::wstring::npos) << error;
+    }
+    std::wstring error;
+    EXPECT_FALSE(ParseLayout("<panel/>", L"t.aui", &error));
+    EXPECT_NE(error.find(L"t.aui(1): the root must be <layout>"), std::wstring::npos) << error;
+}
+
+TEST(LayoutFormat, ReadsTheTree) {
+    std::wstring error;
+    auto layout = ParseLayout(
+        LayoutText("<panel name=\"p\" x=\"10\" y=\"20\" width=\"30\" height=\"40\" anchor=\"right bottom\">\n"
+                   "  <check name=\"c\" string=\"304\" checked=\"1\" look=\"tile\"/>\n"
+                   "</panel>\n<menu name=\"m\"><item name=\"i\" text=\"Open\"/><separator/></menu>"),
+        L"t.aui", &error);
+    ASSERT_TRUE(layout) << error;
+    const LayoutNode* panel = FindNode(layout->root, L"p");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->x + panel->y + panel->width + panel->height, 100);
+    EXPECT_TRUE(panel->anchors.right && panel->anchors.bottom && !panel->anchors.left && !panel->anchors.top);
+    const LayoutNode* check = FindNode(layout->root, L"c");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->kind, Kind::Check);
+    EXPECT_EQ(check->stringId, 304);
+    EXPECT_TRUE(check->checked);
+    EXPECT_EQ(check->line, 4);
+    ASSERT_TRUE(FindNode(layout->root, L"i"));
+    EXPECT_EQ(FindNode(layout->root, L"m")->children.size(), 2u);
+}
+
+TEST(SkinEngine, ControlsAreWindowsFoundByNameWithStateAndEvents) {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(
+        folder / L"form.aui",
+        LayoutText(
+            "<panel name=\"box\" x=\"0\" y=\"0\" width=\"200\" height=\"100\" anchor=\"left top right bottom\">\n"
+            "  <button name=\"butn_go\" x=\"150\" y=\"70\" width=\"40\" height=\"20\" anchor=\"right bottom\" "
+            "text=\"Go\"/>\n"
+            "  <edit name=\"edit_name\" x=\"10\" y=\"10\" width=\"100\" height=\"20\" anchor=\"left top right\"/>\n"
+            "  <check name=\"chck_a\" x=\"10\" y=\"40\" width=\"60\" height=\"20\" string=\"304\"/>\n"
+            "  <check name=\"chck_tile\" x=\"80\" y=\"40\" width=\"60\" height=\"20\" look=\"tile\"/>\n"
+            "  <radiogroup name=\"radg_kind\" x=\"10\" y=\"60\" width=\"100\" height=\"30\">\n"
+            "    <radio name=\"rado_full\" x=\"0\" y=\"0\" width=\"50\" height=\"20\" checked=\"1\"/>\n"
+            "    <radio name=\"rado_incr\" x=\"50\" y=\"0\" width=\"50\" height=\"20\"/>\n"
+            "  </radiogroup>\n"
+            "  <menu name=\"Menu1\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"><item name=\"MI03\" "
+            "text=\"Web\"/></menu>\n"
+            "</panel>"));
+    Surface surface(folder.path(), L"form.aui", {200, 100});
+    ASSERT_TRUE(surface.root()) << CSurfaceManage::GetSurfaceManage()->LastError();
+    TeskHandle go = surface[L"butn_go"];
+    ASSERT_TRUE(go);
+    EXPECT_FALSE(surface[L"butn_missing"]);
+    HWND goWindow = reinterpret_cast<HWND>(Inter(go, 3, 90));
+    ASSERT_TRUE(IsWindow(goWindow));
+    wchar_t className[32] = {};
+    GetClassNameW(goWindow, className, 32);
+    EXPECT_STREQ(className, L"Button");
+
+    // Texts: literals, string numbers, edits read back from their window.
+    Inter(go, 21, 27, 0, reinterpret_cast<intptr_t>(L"Start"));
+    wchar_t text[64] = {};
+    Inter(go, 21, 26, 64, reinterpret_cast<intptr_t>(text));
+    EXPECT_STREQ(text, L"Start");
+    Inter(surface[L"chck_a"], 21, 26, 64, reinterpret_cast<intptr_t>(text));
+    EXPECT_STREQ(text, L"ENU");
+    SetWindowTextW(reinterpret_cast<HWND>(Inter(surface[L"edit_name"], 3, 90)), L"typed");
+    EXPECT_EQ(Inter(surface[L"edit_name"], 21, 26, 0, 0), 5);
+
+    // Events reach the attached callback; clicks change check and radio states.
+    std::vector<Recorded> events;
+    for (const wchar_t* name : {L"butn_go", L"chck_a", L"chck_tile", L"rado_incr", L"radg_kind"}) {
+        Inter(surface[name], 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
+    }
+    Inter(go, 3, 91, tesk_event::kClick);
+    Inter(surface[L"chck_a"], 3, 91, tesk_event::kClick);
+    Inter(surface[L"chck_tile"], 3, 91, tesk_event::kClick);
+    Inter(surface[L"rado_incr"], 3, 91, tesk_event::kClick);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].control, go);
+    EXPECT_EQ(events[0].event, tesk_event::kClick);
+    EXPECT_EQ(events[4].control, surface[L"radg_kind"]);
+    EXPECT_EQ(events[4].event, tesk_event::kSelectionChanged);
+    EXPECT_EQ(Inter(surface[L"chck_a"], 19, 1), 1);
+    EXPECT_EQ(Inter(surface[L"chck_tile"], 19, 1), 1);
+    EXPECT_EQ(Inter(surface[L"rado_full"], 20, 1), 0);
+    wchar_t selected[260] = {};
+    EXPECT_EQ(Inter(surface[L"radg_kind"], 22, 1, 0, reinterpret_cast<intptr_t>(selected)), 1);
+    EXPECT_STREQ(selected, L"rado_incr");
+
+    // Show, hide, enable.
+    Inter(go, 3, 8, 0);
+    EXPECT_FALSE(IsWindowVisible(goWindow));
+    Inter(go, 3, 10, 0);
+    EXPECT_FALSE(IsWindowEnabled(goWindow));
+    EXPECT_EQ(Inter(go, 3, 11), 0);
+
+    // Menu items are found through the menu and raise the menu event.
+    TeskHandle item =
+        reinterpret_cast<TeskHandle>(Inter(surface[L"Menu1"], 43, 16, 1, reinterpret_cast<intptr_t>(L"MI03")));
+    ASSERT_TRUE(item);
+    Inter(item, 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
+    Inter(item, 3, 91, tesk_event::kMenuChosen);
+    EXPECT_EQ(events.back().control, item);
+    EXPECT_EQ(events.back().event, tesk_event::kMenuChosen);
+}
+
+TEST(SkinEngine, AnchorsFollowTheWindowAndReportGeometryChanges) {
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(
+        folder / L"form.aui",
+        LayoutText("<button name=\"fixed\" x=\"10\" y=\"10\" width=\"20\" height=\"20\"/>\n"
+                   "<button name=\"corner\" x=\"170\" y=\"70\" width=\"20\" height=\"20\" anchor=\"right bottom\"/>\n"
+                   "<panel name=\"wide\" x=\"10\" y=\"40\" width=\"180\" height=\"20\" anchor=\"left right\"/>\n"
+                   "<panel name=\"middle\" x=\"90\" y=\"40\" width=\"20\" height=\"20\" anchor=\"center\"/>"));
+    Surface surface(folder.path(), L"form.aui", {200, 100});
+    ASSERT_TRUE(surface.root());
+    SIZE natural{};
+    Inter(surface.root(), 3, 33, 0, reinterpret_cast<intptr_t>(&natural));
+    EXPECT_EQ(natural.cx, 200);
+    EXPECT_EQ(natural.cy, 100);
+    std::vector<Recorded> events;
+    Inter(surface[L"wide"], 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
+    Inter(surface[L"fixed"], 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
+
+    SetWindowPos(surface.window(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    const SIZE size{300, 200};
+    Inter(surface.root(), 1, 5, 0, reinterpret_cast<intptr_t>(&size));
+    const RECT fixed = Placement(surface[L"fixed"]), corner = Placement(surface[L"corner"]);
+    const RECT wide = Placement(surface[L"wide"]), middle = Placement(surface[L"middle"]);
+    EXPECT_EQ(fixed.left, 10);
+    EXPECT_EQ(corner.left, 270);
+    EXPECT_EQ(corner.top, 170);
+    EXPECT_EQ(wide.right, 290);
+    EXPECT_EQ(middle.left, 140);
+    EXPECT_EQ(middle.top, 90);
+    ASSERT_EQ(events.size(), 1u) << "only the stretched panel moved";
+    EXPECT_EQ(events[0].control, surface[L"wide"]);
+    EXPECT_EQ(events[0].event, tesk_event::kGeometryChanged);
+}
+
+TEST(SkinEngine, PackagesAndFaultyLayouts) {
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(folder / L"strings.aui", "<strings><string id=\"7\">Seven</string></strings>");
+    testkit::WriteFileBytes(folder / L"broken.aui", LayoutText("<button name=\"a\"/><button name=\"a\"/>"));
+    testkit::WriteFileBytes(folder / L"page.aui", LayoutText("<button name=\"butn_next\"/>"));
+    Surface surface(folder.path(), L"broken.aui", {200, 100});
+    EXPECT_FALSE(surface.root());
+    EXPECT_NE(std::wstring(CSurfaceManage::GetSurfaceManage()->LastError()).find(L"broken.aui(3)"), std::wstring::npos);
+
+    Inter(surface.engine(), 26, 7, 0, reinterpret_cast<intptr_t>(folder.path().c_str()));
+    TeskHandle strings =
+        reinterpret_cast<TeskHandle>(Inter(surface.engine(), 26, 10, 0, reinterpret_cast<intptr_t>(L"strings.aui")));
+    ASSERT_TRUE(strings);
+    EXPECT_STREQ(reinterpret_cast<const wchar_t*>(Inter(strings, 6, 2, 7)), L"Seven");
+    EXPECT_EQ(Inter(strings, 6, 2, 8), 0);
+    Tesk0Release(strings);
+
+    // A page's root outlives its package and can be attached to a container.
+    TeskHandle package =
+        reinterpret_cast<TeskHandle>(Inter(surface.engine(), 26, 10, 0, reinterpret_cast<intptr_t>(L"page.aui")));
+    ASSERT_TRUE(package);
+    TeskHandle page = reinterpret_cast<TeskHandle>(Inter(package, 6, 16));
+    Tesk0Release(package);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Tesk0GetType(page), tesk_type::kView);
+    EXPECT_TRUE(Child(page, L"butn_next"));
+    Tesk0Release(page);
+    EXPECT_EQ(Inter(surface.engine(), 26, 10, 0, reinterpret_cast<intptr_t>(L"missing.aui")), 0);
+    Inter(surface.engine(), 26, 3);
+}
+
+TEST(SkinEngine, PluginModulesRegisterThemselves) {
+    int registrations = 0;
+    Tesk0InitCore(&registrations);
+    const std::wstring tests = platform::ModuleFolder();
+    TeskHandle accepted = Tesk0LoadModuleDllW((tests + L"\\test_plugin_1.dll").c_str());
+    EXPECT_TRUE(accepted);
+    TeskHandle refused = Tesk0LoadModuleDllW((tests + L"\\test_plugin_0.dll").c_str());
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(GetModuleHandleW(L"test_plugin_0.dll")) << "a refused module is unloaded";
+    EXPECT_EQ(registrations, 2);
+    EXPECT_FALSE(Tesk0LoadModuleDllW((tests + L"\\missing.dll").c_str()));
+    Tesk0FreeModuleDll(accepted);
+    EXPECT_FALSE(GetModuleHandleW(L"test_plugin_1.dll"));
+    Tesk0UninitCore();
+}
