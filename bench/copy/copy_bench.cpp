@@ -3,7 +3,7 @@
 // run.sh runs it in rounds beside a native `cp -a` and prints the table.
 //
 //   copy_bench.exe ROOT generate
-//   copy_bench.exe ROOT engine SET      prints "<seconds> <files> <bytes>"
+//   copy_bench.exe ROOT engine SET      prints "<seconds> <seconds until End> <files> <bytes>"
 //   copy_bench.exe ROOT xcopy SET       (SET "empty" times xcopy's start-up)
 #include <windows.h>
 
@@ -105,10 +105,17 @@ void Walk(const std::wstring& folder, selection::ScanResult& scan) {
     for (const std::wstring& sub : subfolders) Walk(sub, scan);
 }
 
+struct Display {
+    int percent = 0;
+    Clock::time_point ended;  // when the run said End: the set is complete, archive bits not yet cleared
+};
+
 // What a page's callback does: read a stop flag, keep a percent.
-int16_t PageLikeCallback(engine::BackupEvent event, intptr_t argument, void* percent) {
+int16_t PageLikeCallback(engine::BackupEvent event, intptr_t argument, void* context) {
+    Display& display = *static_cast<Display*>(context);
     if (event == engine::BackupEvent::Progress)
-        *static_cast<int*>(percent) = reinterpret_cast<const engine::ProgressInfo*>(argument)->percent;
+        display.percent = reinterpret_cast<const engine::ProgressInfo*>(argument)->percent;
+    if (event == engine::BackupEvent::End) display.ended = Clock::now();
     return 0;
 }
 
@@ -118,17 +125,19 @@ int TimeEngine(const std::wstring& root, const std::wstring& set) {
     selection::ScanResult scan;
     Walk(platform::JoinPath(root, L"data\\" + set), scan);
     engine::BackupJob job(&scan, platform::JoinPath(root, L"out\\engine-" + set), L"", scan.ByteCount());
-    int percent = 0;
-    job.SetProgress(&PageLikeCallback, &percent);
+    Display display;
+    job.SetProgress(&PageLikeCallback, &display);
     engine::BackupSummary summary;
     const auto start = Clock::now();
     const int16_t result = job.Run(&summary);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (result != 0 || summary.filesFailed != 0 || percent != 100) {
+    const double copying = std::chrono::duration<double>(display.ended - start).count();
+    if (result != 0 || summary.filesFailed != 0 || display.percent != 100) {
         fwprintf(stderr, L"engine run failed: %d, %u failed\n", result, summary.filesFailed);
         return 1;
     }
-    wprintf(L"%.3f %u %llu\n", seconds, summary.filesCopied, static_cast<unsigned long long>(scan.ByteCount()));
+    wprintf(L"%.3f %.3f %u %llu\n", seconds, copying, summary.filesCopied,
+            static_cast<unsigned long long>(scan.ByteCount()));
     return 0;
 }
 

@@ -26,13 +26,15 @@ clean_out
 startup=$(for r in $(seq "$rounds"); do bench xcopy empty; rm -rf "$data_root/out/xcopy-empty"; done | median)
 
 printf '\nMedians of %s rounds; xcopy less its start-up of %.2f s (xcopy of an empty folder).\n' "$rounds" "$startup"
+printf '"copying" is the engine until its End event: the set is complete, the archive bits not yet cleared.\n'
 printf '%-4s %-7s %9s %10s %10s %9s %9s\n' set tool seconds MB/s files/s "/xcopy" "/cp -a"
 for set in $sets; do
-  engine_times=(); xcopy_times=(); cp_times=()
+  engine_times=(); copying_times=(); xcopy_times=(); cp_times=()
   for r in $(seq "$rounds"); do
     clean_out
-    read -r seconds files bytes < <(bench engine "$set")
+    read -r seconds copying files bytes < <(bench engine "$set")
     engine_times+=("$seconds")
+    copying_times+=("$copying")
     clean_out
     xcopy_times+=("$(awk -v t="$(bench xcopy "$set")" -v s="$startup" 'BEGIN { print t - s }')")
     clean_out
@@ -41,9 +43,10 @@ for set in $sets; do
     cp_times+=("$(awk -v ns=$(( $(date +%s%N) - start )) 'BEGIN { print ns / 1e9 }')")
   done
   engine=$(printf '%s\n' "${engine_times[@]}" | median)
+  copying=$(printf '%s\n' "${copying_times[@]}" | median)
   xcopy=$(printf '%s\n' "${xcopy_times[@]}" | median)
   cp=$(printf '%s\n' "${cp_times[@]}" | median)
-  for tool in engine xcopy cp; do
+  for tool in engine copying xcopy cp; do
     t=${!tool}
     awk -v set="$set" -v tool="$tool" -v t="$t" -v files="$files" -v bytes="$bytes" -v x="$xcopy" -v c="$cp" \
       'BEGIN { printf "%-4s %-7s %9.3f %10.1f %10.0f %9.2f %9.2f\n", set, tool, t, bytes / 1e6 / t, files / t, t / x, t / c }'
