@@ -81,6 +81,39 @@ TEST(FinishSet, RestoreMediaNeedsTheTool) {
     EXPECT_FALSE(LaunchRestoreTool(record));
 }
 
+// The restore tool is started from the set when the set carries it, else
+// from the program folder, with the set's catalogue quoted after "/F:".
+TEST(FinishSet, LaunchesTheRestoreToolWithTheCatalogue) {
+    const std::wstring fakeTool = platform::JoinPath(platform::ModuleFolder(), L"fake_restore_tool.exe");
+    testkit::TempFolder record;
+    SetEnvironmentVariableW(L"LMR_LAUNCH_RECORD", record.path().c_str());
+    enginetest::ProgramFixture program;
+    ASSERT_TRUE(CopyFileW(fakeTool.c_str(), (program.folder / kRestoreToolName).c_str(), FALSE));
+    testkit::TempFolder sets;
+    const std::wstring withTool = sets / L"With tool";
+    const std::wstring withoutTool = sets / L"Without tool";
+    testkit::WriteTree(sets.path(), {{L"With tool\\", ""}, {L"Without tool\\", ""}});
+    ASSERT_TRUE(CopyFileW(fakeTool.c_str(), platform::JoinPath(withTool, kRestoreToolName).c_str(), FALSE));
+
+    for (const std::wstring& set : {withTool, withoutTool}) {
+        SCOPED_TRACE(platform::ToUtf8(set));
+        BackupSetRecord backupSet;
+        backupSet.saveTo = set;
+        backupSet.destDozFile = platform::JoinPath(set, L"261212120000.DOZ");
+        ASSERT_TRUE(LaunchRestoreTool(backupSet));
+        const std::wstring launched = record / L"launched.txt";
+        for (int wait = 0; wait < 300 && !platform::FileExists(launched); ++wait) Sleep(100);
+        const std::string bytes = testkit::ReadFileBytes(launched);
+        const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+        const std::wstring expectedTool =
+            platform::JoinPath(set == withTool ? withTool : program.folder.path(), kRestoreToolName);
+        EXPECT_TRUE(platform::EqualsNoCase(text.substr(0, text.find(L'\n')), expectedTool)) << platform::ToUtf8(text);
+        EXPECT_NE(text.find(L"/F:\"" + backupSet.destDozFile + L"\""), std::wstring::npos) << platform::ToUtf8(text);
+        DeleteFileW(launched.c_str());
+    }
+    SetEnvironmentVariableW(L"LMR_LAUNCH_RECORD", nullptr);
+}
+
 TEST(ArchiveMarks, ClearedThroughTheSeamKeepingOtherAttributes) {
     testkit::TempFolder folder;
     testkit::WriteTree(folder.path(), {{L"a.txt", "a", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN}});
