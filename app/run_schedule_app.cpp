@@ -1,10 +1,11 @@
 #include "app/run_schedule_app.h"
 
+#include "schedule/run/scheduled_run.h"
+
 namespace app {
 
-// The scheduled run is not built yet: the mode ends at once.
-int RunScheduleApp(HINSTANCE, const wchar_t*) {
-    return 0;
+int RunScheduleApp(HINSTANCE instance, const wchar_t* commandLine) {
+    return schedule::RunScheduleApp(instance, commandLine);
 }
 
 }  // namespace app
