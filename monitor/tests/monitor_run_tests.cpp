@@ -1,7 +1,8 @@
-// End to end: a tree project and a category project saved with schedule
-// entries due within a minute, the monitor started from the program folder,
-// and what their runs leave checked: the sets, the listed catalogues, the
-// reports beside the schedule file and the recorded time and result.
+// End to end: the monitor started from the program folder, a tree project and
+// a category project saved with schedule entries due within a minute (the
+// monitor learns of them from the change message), and what their runs leave
+// checked: the sets, the listed catalogues, the reports beside the schedule
+// file and the recorded time and result. Then the session ends.
 #include <gtest/gtest.h>
 #include <objbase.h>
 
@@ -49,16 +50,26 @@ project::ContentTree WholeFolderFromRoot(const std::wstring& path) {
     }
 }
 
+HWND MonitorWindow() {
+    const schedule::WindowIdentity monitor = schedule::MonitorWindowIdentity();
+    return FindWindowW(monitor.className.c_str(), monitor.windowName.c_str());
+}
+
 // Every monitor's window, closed; a copy left by another test would hold the
 // one-per-logon place.
 void CloseMonitors() {
-    const schedule::WindowIdentity monitor = schedule::MonitorWindowIdentity();
     for (int i = 0; i < 300; ++i) {
-        const HWND window = FindWindowW(monitor.className.c_str(), monitor.windowName.c_str());
+        const HWND window = MonitorWindow();
         if (!window) return;
         PostMessageW(window, WM_CLOSE, 0, 0);
         Sleep(100);
     }
+}
+
+DWORD ExitCodeOf(HANDLE process) {
+    DWORD exitCode = STILL_ACTIVE;
+    GetExitCodeProcess(process, &exitCode);
+    return exitCode;
 }
 
 class MonitorRunTest : public testing::Test {
@@ -98,6 +109,16 @@ TEST_F(MonitorRunTest, TheMonitorStartsDueRunsThatLeaveSetsCataloguesReportsAndR
     const std::wstring disk = testkit::CleanTestDrive(L'E');
     testkit::WriteTree(disk, {{L"photos\\a.jpg", "a"}, {L"photos\\b.JPG", "b"}, {L"notes.txt", "n"}});
 
+    CloseMonitors();
+    const std::wstring monitorProgram = platform::JoinPath(testkit::ProgramFolder(), L"uSTMonitor.exe");
+    const platform::UniqueHandle monitor = platform::LaunchProgram(monitorProgram);
+    ASSERT_TRUE(monitor);
+    for (int i = 0; i < 300 && !MonitorWindow(); ++i) Sleep(100);
+    ASSERT_TRUE(MonitorWindow());
+    // One monitor per logon: a second one ends at once.
+    const std::optional<DWORD> second = platform::StartProgram(monitorProgram, {}, true);
+    EXPECT_EQ(std::optional<DWORD>(0), second);
+
     const SYSTEMTIME due = LocalTimeIn(kSecondsUntilDue);
     ASSERT_EQ(schedule::ProjectSaveResult::Saved,
               schedule::SaveTreeProject(Record(L"Documents"), WholeFolderFromRoot(treeSource_),
@@ -117,11 +138,6 @@ TEST_F(MonitorRunTest, TheMonitorStartsDueRunsThatLeaveSetsCataloguesReportsAndR
               schedule::SaveCategoryProject(Record(L"Photos"), categoryFile, project::kQuickCategoryProject,
                                             {schedule::kDaily, due, 0}));
     const std::wstring categoryEntry = LastEntryId();
-
-    CloseMonitors();
-    const platform::UniqueHandle monitor =
-        platform::LaunchProgram(platform::JoinPath(testkit::ProgramFolder(), L"uSTMonitor.exe"));
-    ASSERT_TRUE(monitor);
 
     // Both entries record their run once it is over.
     std::optional<schedule::ScheduleNode> tree, category;
@@ -160,12 +176,15 @@ TEST_F(MonitorRunTest, TheMonitorStartsDueRunsThatLeaveSetsCataloguesReportsAndR
         })) << setFolder;
     }
 
-    // The monitor ends cleanly when its window is closed.
-    CloseMonitors();
+    // Logging off: the monitor lets the session end and then ends itself.
+    const HWND window = MonitorWindow();
+    ASSERT_TRUE(window);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000, &answer));
+    EXPECT_EQ(TRUE, static_cast<BOOL>(answer));
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000, &answer);
     ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(monitor.get(), 30000));
-    DWORD exitCode = 1;
-    GetExitCodeProcess(monitor.get(), &exitCode);
-    EXPECT_EQ(0u, exitCode);
+    EXPECT_EQ(0u, ExitCodeOf(monitor.get()));
 }
 
 }  // namespace
