@@ -57,6 +57,7 @@ ParsedArguments ParseArguments(std::wstring_view commandLine) {
     }
     if (args.all && !args.only.empty()) return fail(ArgumentError::AllWithOnly, {});
     if (args.Windowless() && args.catalogue.empty()) return fail(ArgumentError::MissingCatalogue, {});
+    if (args.quiet && !args.Windowless()) return fail(ArgumentError::QuietWithWindow, {});
     return parsed;
 }
 

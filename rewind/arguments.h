@@ -22,6 +22,7 @@ enum class ArgumentError {
     BadConflictRule,  // `offending` holds the value
     AllWithOnly,
     MissingCatalogue,  // /All or /Only without /F
+    QuietWithWindow,   // /Quiet without /All or /Only: the window cannot be quiet
     EmptyValue,        // `offending` names the switch
 };
 

@@ -134,6 +134,8 @@ std::wstring DescribeArgumentError(const ParsedArguments& parsed) {
             return Text(IDS_CLI_ALL_WITH_ONLY);
         case ArgumentError::MissingCatalogue:
             return Text(IDS_CLI_NEEDS_CATALOGUE);
+        case ArgumentError::QuietWithWindow:
+            return Text(IDS_CLI_QUIET_NEEDS_CHOICE);
         case ArgumentError::EmptyValue:
             return Format(IDS_CLI_EMPTY_VALUE, {parsed.offending});
         case ArgumentError::None:

@@ -79,8 +79,12 @@ TEST(BackupThenRestore, TheSetsOwnToolGivesEverythingBack) {
     record.saveTo = setFolder;
     record.comment = L"before the move";
     ASSERT_TRUE(engine::StoreCatalogueOfSet(record));
+    // The set carries the tool, its texts and the autorun file that starts it.
     const std::wstring tool = platform::JoinPath(setFolder, engine::kRestoreToolName);
     ASSERT_TRUE(platform::FileExists(tool));
+    EXPECT_TRUE(platform::FileExists(platform::JoinPath(setFolder, L"RewindRes.dll")));
+    EXPECT_NE(testkit::ReadFileBytes(platform::JoinPath(setFolder, L"Autorun.inf")).find("open=uRewind.exe"),
+              std::string::npos);
 
     testkit::TempFolder elsewhere;
     const auto intoFolder = platform::StartProgram(

@@ -211,6 +211,7 @@ TEST(Arguments, CommandLineModeAndItsErrors) {
         {L"/F:x /All /Conflict:always", ArgumentError::BadConflictRule, L"always"},
         {L"/F:x /All /Only:C:\\", ArgumentError::AllWithOnly, L""},
         {L"/All", ArgumentError::MissingCatalogue, L""},
+        {L"/F:x /Quiet", ArgumentError::QuietWithWindow, L""},
         {L"/F:x /All /To:\"\"", ArgumentError::EmptyValue, L"/To:"},
     };
     for (const auto& c : errors) {
