@@ -30,6 +30,7 @@ const std::vector<testkit::FileSpec> kSources = {
 struct SourceState {
     std::string content;
     FILETIME lastWrite{};
+    FILETIME created{};
     DWORD attributes = 0;
 };
 
@@ -38,6 +39,7 @@ SourceState StateOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << testing::PrintToString(path);
     state.lastWrite = data.ftLastWriteTime;
+    state.created = data.ftCreationTime;
     state.attributes = data.dwFileAttributes & kKeptAttributes;
     return state;
 }
@@ -49,6 +51,7 @@ void ExpectSame(const std::vector<SourceState>& expected, const std::wstring& ro
         const SourceState restored = StateOf(path);
         EXPECT_EQ(restored.content, expected[i].content);
         EXPECT_EQ(CompareFileTime(&restored.lastWrite, &expected[i].lastWrite), 0);
+        EXPECT_EQ(CompareFileTime(&restored.created, &expected[i].created), 0);
         EXPECT_EQ(restored.attributes, expected[i].attributes);
     }
 }
