@@ -7,10 +7,10 @@
 
 #include "app/application.h"
 #include "app/config/configuration.h"
-#include "app/run_schedule_app.h"
 #include "app/startup.h"
 #include "platform/named_objects.h"
 #include "platform/path.h"
+#include "schedule/run/scheduled_run.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int RunInteractive(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, in
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int showCommand) {
     config::SetConfiguration(config::ResolveConfigurationForThisProgram());
     if (app::WantsScheduledRun(commandLine ? commandLine : L"")) {
-        app::RunScheduleApp(instance, commandLine);
+        schedule::RunScheduleApp(instance, commandLine);
         return 0;
     }
     return RunInteractive(instance, previous, commandLine, showCommand);

@@ -304,7 +304,8 @@ bool MainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     }
 }
 
-void MainFrame::OnDestroyed() {
+// Pages leave the page layer while it still exists.
+void MainFrame::OnDestroying() {
     for (auto& page : pages_) page.reset();
 }
 

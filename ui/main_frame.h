@@ -57,7 +57,7 @@ protected:
     [[nodiscard]] DWORD Style() const override;
     bool OnCreated() override;
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-    void OnDestroyed() override;
+    void OnDestroying() override;
 
 private:
     void BindHome();

@@ -173,6 +173,7 @@ bool SkinWindow::HandleMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& res
             return true;
         }
         case WM_DESTROY: {
+            OnDestroying();
             bindings_.Clear();
             CSurfaceManage::GetSurfaceManage()->DetachSurface(window_);
             root_ = skin::Control();

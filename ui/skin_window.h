@@ -60,7 +60,9 @@ protected:
     virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // A role a derived class gives a meaning (dialogs: 5 and 6).
     virtual void OnRole(Role role);
-    // Called on WM_DESTROY after the surface is detached.
+    // Called on WM_DESTROY while the views still exist, and after the
+    // surface is detached.
+    virtual void OnDestroying() {}
     virtual void OnDestroyed() {}
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

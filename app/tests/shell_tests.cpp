@@ -106,6 +106,14 @@ TEST(Startup, FontSmoothingIsOnWhileTheProgramRuns) {
     SystemParametersInfoW(SPI_SETFONTSMOOTHING, saved, nullptr, 0);
 }
 
+TEST(Startup, ResourceLibraryHoldsTheOtherLogonMessage) {
+    const std::wstring path = platform::JoinPath(testkit::ProgramFolder(), L"Res_DLL.DLL");
+    platform::UniqueModule library(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(library);
+    wchar_t text[512] = {};
+    EXPECT_GT(LoadStringW(library.get(), 11000, text, 512), 20);
+}
+
 TEST(Startup, InstanceGuardTellsASecondCopy) {
     const std::wstring path = L"C:\\test\\guard-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
     app::InstanceGuard first(path);

@@ -272,6 +272,26 @@ TEST_F(UiTest, APageIsCreatedOnceAndShownAgain) {
     EXPECT_EQ(frame.currentPage(), 0);
 }
 
+TEST_F(UiTest, PointingAtAGroupShowsIt) {
+    MainFrame frame;
+    ASSERT_TRUE(frame.CreateAndShow(SW_HIDE));
+    auto shows = [&](bool backup) {
+        EXPECT_EQ(frame.Find(L"Ebackup").IsVisible(), backup);
+        EXPECT_EQ(frame.Find(L"cata_chckEBackup").IsVisible(), backup);
+        EXPECT_EQ(frame.Find(L"restore").IsVisible(), !backup);
+        EXPECT_EQ(frame.Find(L"cata_chckRestore").IsVisible(), !backup);
+        EXPECT_EQ(frame.Find(L"chck_Ebackup").IsChecked(), backup);
+        EXPECT_EQ(frame.Find(L"chck_restore").IsChecked(), !backup);
+    };
+    shows(true);
+    frame.Find(L"chck_restore").Raise(tesk_event::kPointerOnto);
+    shows(false);
+    frame.Find(L"chck_restore").Raise(tesk_event::kClick);  // a click keeps it chosen
+    shows(false);
+    frame.Find(L"chck_Ebackup").Raise(tesk_event::kPointerOnto);
+    shows(true);
+}
+
 TEST_F(UiTest, TheBusyLockRefusesEveryClose) {
     MainFrame frame;
     ASSERT_TRUE(frame.CreateAndShow(SW_HIDE));
