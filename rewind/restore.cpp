@@ -14,8 +14,6 @@ namespace {
 
 constexpr size_t kChunkBytes = 1 << 20;
 constexpr int kMaxNumberedNames = 10000;
-constexpr DWORD kRestorableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 std::vector<std::wstring> SplitNames(std::wstring_view path) {
     std::vector<std::wstring> names;
@@ -37,7 +35,14 @@ DWORD AttributesOf(const std::wstring& path) {
 struct RunState {
     std::vector<char> buffer = std::vector<char>(kChunkBytes);
     std::wstring readyFolder;
+    bool setOnDisc = false;
 };
+
+// A set burned to a disc shows every file read-only, whatever the original was.
+bool IsOnOpticalDisc(const std::wstring& folder) {
+    const std::wstring root = platform::WithTrailingBackslash(platform::SplitDriveFolder(folder).drive);
+    return root.size() == 3 && GetDriveTypeW(root.c_str()) == DRIVE_CDROM;
+}
 
 // One file on its way to the target; fills `result` as it goes.
 class FileRestore {
@@ -197,8 +202,8 @@ private:
             DropTemporary();
             return 0;
         }
-        const DWORD attributes = file_.attributes & kRestorableAttributes;
-        if (!platform::WriteFileAttributes(result_.targetPath, attributes ? attributes : FILE_ATTRIBUTE_NORMAL)) {
+        const DWORD attributes = RestoredAttributes(file_.attributes, run_.setOnDisc);
+        if (!platform::WriteFileAttributes(result_.targetPath, attributes)) {
             Fail(Problem::CannotWrite, GetLastError());
             return written_;
         }
@@ -300,6 +305,13 @@ void RestoreProgress::EndFile(uint64_t fileBytes) {
     ++filesDone_;
 }
 
+DWORD RestoredAttributes(DWORD saved, bool setOnDisc) {
+    DWORD kept = saved & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (setOnDisc) kept &= ~DWORD(FILE_ATTRIBUTE_READONLY);
+    return kept ? kept : FILE_ATTRIBUTE_NORMAL;
+}
+
 std::wstring TargetPathOf(const SetFile& file, const RestoreOptions& options) {
     if (options.targetFolder.empty()) return file.originalPath;
     return platform::JoinPath(options.targetFolder, file.relativePath);
@@ -325,6 +337,7 @@ RestoreReport RestoreFiles(const SetContents& contents, const RestoreOptions& op
         resolved.targetFolder = platform::WithoutTrailingBackslash(platform::FullPathOf(resolved.targetFolder));
     progress.Begin(contents.files.size(), contents.TotalBytes());
     RunState run;
+    run.setOnDisc = IsOnOpticalDisc(contents.setFolder);
     for (const SetFile& file : contents.files) {
         FileResult& result = report.files.emplace_back();
         progress.BeginFile(file.originalPath);

@@ -107,6 +107,11 @@ private:
 // Where a file of the set goes: below the target folder, or its original path.
 [[nodiscard]] std::wstring TargetPathOf(const SetFile& file, const RestoreOptions& options);
 
+// The attributes a restored file gets: the saved read-only, hidden, system,
+// archive and not-indexed marks; a set on an optical disc shows every file
+// read-only, so there the read-only mark says nothing and is left off.
+[[nodiscard]] DWORD RestoredAttributes(DWORD saved, bool setOnDisc);
+
 // "a.txt", 2 -> "a (2).txt"; "archive" -> "archive (2)".
 [[nodiscard]] std::wstring NumberedName(std::wstring_view path, int number);
 

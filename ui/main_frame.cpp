@@ -298,7 +298,7 @@ bool MainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
                 result = 0;
                 return true;
             }
-            return false;
+            return SkinWindow::HandleMessage(message, wParam, lParam, result);
         default:
             return SkinWindow::HandleMessage(message, wParam, lParam, result);
     }

@@ -29,7 +29,8 @@ void SkinDialog::End(int result) {
 }
 
 bool SkinDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    if (message == WM_CLOSE) {
+    // Closing the window (Alt+F4) or Escape answers like a negative button.
+    if (message == WM_CLOSE || (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL && lParam == 0)) {
         End(kNegative);
         result = 0;
         return true;

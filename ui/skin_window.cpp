@@ -158,12 +158,25 @@ void SkinWindow::OnRole(Role role) {
     }
 }
 
-bool SkinWindow::HandleMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+bool SkinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
         case WM_SIZE:
             if (root_) {
                 root_.SetSize({LOWORD(lParam), HIWORD(lParam)});
                 root_.Relayout();
+            }
+            return false;
+        case WM_COMMAND:
+            // Enter (sent by the dialog keyboard handling) presses the focused button.
+            if (LOWORD(wParam) == IDOK && lParam == 0) {
+                HWND focus = GetFocus();
+                wchar_t className[16] = {};
+                if (focus && IsChild(window_, focus) && GetClassNameW(focus, className, 16) &&
+                    lstrcmpiW(className, L"Button") == 0) {
+                    SendMessageW(focus, BM_CLICK, 0, 0);
+                }
+                result = 0;
+                return true;
             }
             return false;
         case WM_GETMINMAXINFO: {

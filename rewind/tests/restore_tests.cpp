@@ -211,6 +211,16 @@ TEST(RestoreFiles, StopLeavesNoPartialFileAndReportsTheRest) {
     EXPECT_EQ(snapshot.bytesDone, snapshot.bytesTotal);
 }
 
+TEST(RestoreFiles, AttributesOfARestoredFile) {
+    constexpr DWORD kReadOnly = FILE_ATTRIBUTE_READONLY, kHidden = FILE_ATTRIBUTE_HIDDEN;
+    EXPECT_EQ(RestoredAttributes(kReadOnly | kHidden | FILE_ATTRIBUTE_ARCHIVE, false),
+              kReadOnly | kHidden | FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(RestoredAttributes(kReadOnly | kHidden, true), kHidden);
+    EXPECT_EQ(RestoredAttributes(kReadOnly, true), DWORD(FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(RestoredAttributes(FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE, false),
+              DWORD(FILE_ATTRIBUTE_NORMAL));
+}
+
 TEST(RestoreFiles, NumberedNames) {
     EXPECT_EQ(NumberedName(L"C:\\T\\a.txt", 1), L"C:\\T\\a (1).txt");
     EXPECT_EQ(NumberedName(L"C:\\T\\archive.tar.gz", 12), L"C:\\T\\archive.tar (12).gz");

@@ -275,3 +275,19 @@ TEST(SkinEngine, PackagesAndFaultyLayouts) {
     EXPECT_EQ(Inter(surface.engine(), 26, 10, 0, reinterpret_cast<intptr_t>(L"missing.aui")), 0);
     Inter(surface.engine(), 26, 3);
 }
+
+TEST(SkinEngine, PluginModulesRegisterThemselves) {
+    int registrations = 0;
+    Tesk0InitCore(&registrations);
+    const std::wstring tests = platform::ModuleFolder();
+    TeskHandle accepted = Tesk0LoadModuleDllW((tests + L"\\test_plugin_1.dll").c_str());
+    EXPECT_TRUE(accepted);
+    TeskHandle refused = Tesk0LoadModuleDllW((tests + L"\\test_plugin_0.dll").c_str());
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(GetModuleHandleW(L"test_plugin_0.dll")) << "a refused module is unloaded";
+    EXPECT_EQ(registrations, 2);
+    EXPECT_FALSE(Tesk0LoadModuleDllW((tests + L"\\missing.dll").c_str()));
+    Tesk0FreeModuleDll(accepted);
+    EXPECT_FALSE(GetModuleHandleW(L"test_plugin_1.dll"));
+    Tesk0UninitCore();
+}

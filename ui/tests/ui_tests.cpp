@@ -182,6 +182,19 @@ TEST_F(UiTest, OnlyTheBoundButtonsEndTheDialog) {
     }
 }
 
+TEST_F(UiTest, EnterPressesTheFocusedAnswerAndEscapeSaysNo) {
+    for (const auto& [key, result] : {std::pair{IDOK, 0}, std::pair{IDCANCEL, 1}}) {
+        MessageDialog dialog(L"text", L"title", message_flags::kQuestion);
+        ASSERT_TRUE(dialog.Create());
+        ShowWindow(dialog.hwnd(), SW_SHOW);
+        SetForegroundWindow(dialog.hwnd());
+        SetFocus(dialog.Find(L"butn_yes").Window());
+        SendMessageW(dialog.hwnd(), WM_COMMAND, key, 0);
+        EXPECT_TRUE(dialog.ended());
+        EXPECT_EQ(dialog.result(), result);
+    }
+}
+
 namespace {
 
 // Clicks a button of the open message dialog from inside its modal loop.
