@@ -105,10 +105,29 @@ bool SkinWindow::BindRoleTo(skin::Control control, Role role) {
                               [this](intptr_t, intptr_t) { return OnDragPress() ? 1 : 0; });
     }
     if (role == Role::Resize) {
+        // The grip holds the mouse while the button is down; each move sizes
+        // the window (a borderless window has no sizing loop of its own).
         control.SetResizeCursor();
-        return bindings_.Bind(control, tesk_event::kPointerPress, [this](intptr_t, intptr_t) {
-            ReleaseCapture();
-            SendMessageW(window_, WM_NCLBUTTONDOWN, HTBOTTOMRIGHT, 0);
+        bindings_.Bind(control, tesk_event::kPointerPress, [this, control](intptr_t x, intptr_t y) {
+            if (IsMaximized()) return 1;
+            resizeStart_ = {static_cast<LONG>(x), static_cast<LONG>(y)};
+            GetWindowRect(window_, &resizeFrame_);
+            resizing_ = true;
+            SetCapture(control.Window());
+            return 1;
+        });
+        return bindings_.Bind(control, tesk_event::kPointerMove, [this](intptr_t x, intptr_t y) {
+            if (!resizing_) return 0;
+            if (GetKeyState(VK_LBUTTON) >= 0) {
+                resizing_ = false;
+                ReleaseCapture();
+                return 1;
+            }
+            const LONG width =
+                std::max<LONG>(minimumSize_.cx, resizeFrame_.right - resizeFrame_.left + (x - resizeStart_.x));
+            const LONG height =
+                std::max<LONG>(minimumSize_.cy, resizeFrame_.bottom - resizeFrame_.top + (y - resizeStart_.y));
+            SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             return 1;
         });
     }

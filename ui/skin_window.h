@@ -74,6 +74,9 @@ private:
     skin::Control root_;
     EventBindings bindings_;
     SIZE minimumSize_{600, 400};
+    bool resizing_ = false;
+    POINT resizeStart_{};
+    RECT resizeFrame_{};
     DWORD lastPressTime_ = 0;
     POINT lastPressPoint_{};
     mutable std::vector<std::wstring> missing_;

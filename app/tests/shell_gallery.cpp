@@ -1,5 +1,6 @@
 // Shows the main frame with an optional page or message dialog over it, for
-// screenshots: shell_gallery [/Page:n] [/Message:text-number /Flags:word].
+// screenshots: shell_gallery [/Page:n] [/Message:text-number /Flags:word]
+// [/DragGrip:pixels] (drags the resize grip with the system's mouse input).
 #include <windows.h>
 
 #include <string>
@@ -10,6 +11,33 @@
 #include "platform/path.h"
 #include "ui/message_dialog.h"
 
+namespace {
+
+void Click(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(input));
+}
+
+DWORD WINAPI DragGrip(void* distance) {
+    const int by = static_cast<int>(reinterpret_cast<intptr_t>(distance));
+    Sleep(1500);
+    SetCursorPos(790, 590);
+    Sleep(200);
+    Click(MOUSEEVENTF_LEFTDOWN);
+    for (int step = 1; step <= 10; ++step) {
+        Sleep(50);
+        SetCursorPos(790 + by * step / 10, 590 + by * step / 20);
+    }
+    Sleep(200);
+    Click(MOUSEEVENTF_LEFTUP);
+    SetCursorPos(5, 700);
+    return 0;
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     const std::wstring program = platform::JoinPath(platform::FolderOf(platform::ModuleFolder()), L"program");
     config::SetConfiguration(config::ResolveConfiguration(program, platform::JoinPath(program, L"LmrBackup.exe")));
@@ -18,6 +46,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     if (!application.InitInstance() || !application.mainFrame()) return 1;
     const std::wstring line = commandLine ? commandLine : L"";
     if (auto page = platform::FindSwitch(line, L"Page")) application.mainFrame()->ShowPage(_wtoi(page->c_str()));
+    if (auto drag = platform::FindSwitch(line, L"DragGrip")) {
+        CloseHandle(CreateThread(nullptr, 0, DragGrip,
+                                 reinterpret_cast<void*>(static_cast<intptr_t>(_wtoi(drag->c_str()))), 0, nullptr));
+    }
     if (auto message = platform::FindSwitch(line, L"Message")) {
         const auto flags = platform::FindSwitch(line, L"Flags");
         ui::ShowMessage(_wtoi(message->c_str()), 0, flags ? wcstoul(flags->c_str(), nullptr, 16) : 0);

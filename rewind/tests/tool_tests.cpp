@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/catalogue/catalogue.h"
+#include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -184,46 +185,70 @@ std::wstring MessageBoxText(HWND box) {
     return text;
 }
 
+// Waits up to ten seconds for control `id` of another process's `window` to
+// show a text that starts with `start` (the window may still be filling itself).
+bool WaitForText(HWND window, int id, std::wstring_view start) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        wchar_t text[256] = {};
+        HWND control = GetDlgItem(window, id);
+        if (control && GetWindowTextW(control, text, ARRAYSIZE(text)) > 0 && std::wstring_view(text).starts_with(start))
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+// The tool started with its window; ended by force if a test leaves it running.
+struct ToolProcess {
+    explicit ToolProcess(const std::wstring& arguments) {
+        std::wstring commandLine = Quoted(ToolPath()) + L" " + arguments;
+        STARTUPINFOW startup{sizeof(startup)};
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessW(ToolPath().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &started))
+            return;
+        CloseHandle(started.hThread);
+        handle.reset(started.hProcess);
+        id = started.dwProcessId;
+    }
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+    ~ToolProcess() {
+        if (handle && WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT) TerminateProcess(handle.get(), 99);
+    }
+    platform::UniqueHandle handle;
+    DWORD id = 0;
+};
+
 TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
     testkit::TempFolder place;
     const std::wstring catalogue = WriteSet(place / L"set");
     testkit::TempFolder target;
-    std::wstring commandLine =
-        Quoted(ToolPath()) + L" /F:" + Quoted(catalogue) + L" /To:" + Quoted(target.path()) + L" /Conflict:keep";
-    STARTUPINFOW startup{sizeof(startup)};
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(ToolPath().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
-    CloseHandle(process.hThread);
+    ToolProcess process(L"/F:" + Quoted(catalogue) + L" /To:" + Quoted(target.path()) + L" /Conflict:keep");
+    ASSERT_TRUE(process.handle) << "uRewind.exe did not start";
 
-    HWND window = WaitForWindow(process.dwProcessId, kWindowClassName, nullptr);
+    HWND window = WaitForWindow(process.id, kWindowClassName, nullptr);
     ASSERT_NE(window, nullptr);
-    // The tree opens at E:\Data; the first folder below it ("a", one file) is
-    // unticked with the space bar (the key, then its character).
+    // Once the window has filled its tree (it counts the ticks last), the first
+    // folder below E:\Data where the tree opens ("a", one file) is unticked
+    // with the space bar (the key, then its character).
+    ASSERT_TRUE(WaitForText(window, IdTicked, L"6 of 6 files ticked"));
     HWND tree = GetDlgItem(window, IdTree);
     PostMessageW(tree, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageW(tree, WM_KEYDOWN, VK_SPACE, 0);
     PostMessageW(tree, WM_CHAR, L' ', 0);
-    std::wstring ticked;
-    for (int attempt = 0; attempt < 200 && !ticked.starts_with(L"5 of 6"); ++attempt) {
-        Sleep(50);
-        wchar_t text[128] = {};
-        GetWindowTextW(GetDlgItem(window, IdTicked), text, ARRAYSIZE(text));
-        ticked = text;
-    }
-    EXPECT_TRUE(ticked.starts_with(L"5 of 6 files ticked")) << testing::PrintToString(ticked);
+    EXPECT_TRUE(WaitForText(window, IdTicked, L"5 of 6 files ticked"));
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(IdRestore, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, IdRestore)));
     // The restore ends with a summary over the window.
-    HWND summary = WaitForWindow(process.dwProcessId, L"#32770", window);
+    HWND summary = WaitForWindow(process.id, L"#32770", window);
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(MessageBoxText(summary), L"All 5 files were restored.");
     PostMessageW(summary, WM_COMMAND, IDOK, 0);
     PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process.handle.get(), 10000), WAIT_OBJECT_0);
     DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(process.handle.get(), &exitCode);
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(platform::FolderExists(target / L"E\\Data\\a"));
     EXPECT_EQ(testkit::ReadFileBytes(target / L"E\\Data\\Sub\\exact.bin"), std::string(10240, '\x5A'));
