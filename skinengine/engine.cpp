@@ -332,6 +332,10 @@ intptr_t ViewCall(View* view, int interfaceId, int method, intptr_t a, intptr_t 
             return window ? SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(a), 0) : -1;
         case 29 << 8 | 50:
             return window && b ? SendMessageW(window, CB_ADDSTRING, 0, b) : -1;
+        case 40 << 8 | 1:
+            return window ? SendMessageW(window, PBM_SETPOS, static_cast<WPARAM>(a), 0) + 1 : 0;
+        case 40 << 8 | 2:
+            return window ? SendMessageW(window, PBM_GETPOS, 0, 0) : 0;
         case 39 << 8 | 1:
             StartAnimation(view, static_cast<int>(a));
             return 1;
@@ -545,7 +549,9 @@ void CSurfaceManage::DetachSurface(HWND window) {
     if (found == State().surfaces.end()) return;
     Surface* surface = found->second;
     State().surfaces.erase(found);
-    if (State().values[1] || State().values[2]) State().values[1] = State().values[2] = nullptr;
+    for (TeskHandle& value : State().values) {
+        if (value && static_cast<View*>(value)->surface == surface) value = nullptr;
+    }
     Release(surface);
 }
 

@@ -149,6 +149,7 @@ TEST(SkinEngine, ControlsAreWindowsFoundByNameWithStateAndEvents) {
             "    <radio name=\"rado_full\" x=\"0\" y=\"0\" width=\"50\" height=\"20\" checked=\"1\"/>\n"
             "    <radio name=\"rado_incr\" x=\"50\" y=\"0\" width=\"50\" height=\"20\"/>\n"
             "  </radiogroup>\n"
+            "  <progress name=\"prog\" x=\"120\" y=\"10\" width=\"70\" height=\"10\"/>\n"
             "  <menu name=\"Menu1\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"><item name=\"MI03\" "
             "text=\"Web\"/></menu>\n"
             "</panel>"));
@@ -193,6 +194,10 @@ TEST(SkinEngine, ControlsAreWindowsFoundByNameWithStateAndEvents) {
     wchar_t selected[260] = {};
     EXPECT_EQ(Inter(surface[L"radg_kind"], 22, 1, 0, reinterpret_cast<intptr_t>(selected)), 1);
     EXPECT_STREQ(selected, L"rado_incr");
+
+    // Progress bars take 0-100 from any caller.
+    Inter(surface[L"prog"], 40, 1, 42);
+    EXPECT_EQ(Inter(surface[L"prog"], 40, 2), 42);
 
     // Show, hide, enable.
     Inter(go, 3, 8, 0);

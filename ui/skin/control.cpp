@@ -126,6 +126,9 @@ std::wstring Control::ItemText(int index) const {
     return text;
 }
 
+void Control::SetProgress(int percent) const { Call(40, 1, percent); }
+int Control::Progress() const { return static_cast<int>(Call(40, 2)); }
+
 void Control::StartAnimation(int milliseconds) const {
     Call(39, 1, milliseconds);
 }

@@ -57,6 +57,10 @@ public:
     void SelectItem(int index) const;
     [[nodiscard]] std::wstring ItemText(int index) const;
 
+    // Progress bars: 0-100; any thread.
+    void SetProgress(int percent) const;
+    [[nodiscard]] int Progress() const;
+
     void StartAnimation(int milliseconds) const;
     void StopAnimation() const;
 
