@@ -45,8 +45,12 @@ bool SkinWindow::Create(const std::wstring& layoutFile, const RECT& rect, HWND o
     const std::wstring className = ClassName();
     WNDCLASSEXW existing{sizeof(existing)};
     if (!GetClassInfoExW(GetModuleHandleW(nullptr), className.c_str(), &existing)) RegisterClass(className);
-    window_ = CreateWindowExW(0, className.c_str(), L"", Style(), rect.left, rect.top, rect.right - rect.left,
-                              rect.bottom - rect.top, owner, nullptr, GetModuleHandleW(nullptr), this);
+    // Rectangles and sizes are given at 96 DPI; the window is made at the system's.
+    HDC screen = GetDC(nullptr);
+    scale_ = GetDeviceCaps(screen, LOGPIXELSY) / 96.0;
+    ReleaseDC(nullptr, screen);
+    window_ = CreateWindowExW(0, className.c_str(), L"", Style(), rect.left, rect.top, Scaled(rect.right - rect.left),
+                              Scaled(rect.bottom - rect.top), owner, nullptr, GetModuleHandleW(nullptr), this);
     if (!window_) return false;
 
     const std::wstring bare = host->EnterLayoutFolder(layoutFile);
@@ -124,9 +128,9 @@ bool SkinWindow::BindRoleTo(skin::Control control, Role role) {
                 return 1;
             }
             const LONG width =
-                std::max<LONG>(minimumSize_.cx, resizeFrame_.right - resizeFrame_.left + (x - resizeStart_.x));
+                std::max<LONG>(Scaled(minimumSize_.cx), resizeFrame_.right - resizeFrame_.left + (x - resizeStart_.x));
             const LONG height =
-                std::max<LONG>(minimumSize_.cy, resizeFrame_.bottom - resizeFrame_.top + (y - resizeStart_.y));
+                std::max<LONG>(Scaled(minimumSize_.cy), resizeFrame_.bottom - resizeFrame_.top + (y - resizeStart_.y));
             SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             return 1;
         });
@@ -198,9 +202,12 @@ bool SkinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
                 return true;
             }
             return false;
+        case WM_DPICHANGED:
+            scale_ = HIWORD(wParam) / 96.0;
+            return false;  // the engine places the window and its views
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMinTrackSize = {minimumSize_.cx, minimumSize_.cy};
+            info->ptMinTrackSize = {Scaled(minimumSize_.cx), Scaled(minimumSize_.cy)};
             result = 0;
             return true;
         }

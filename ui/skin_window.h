@@ -66,6 +66,9 @@ protected:
     virtual void OnDestroyed() {}
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    // 96-DPI pixels to the window's pixels.
+    [[nodiscard]] LONG Scaled(LONG pixels) const { return static_cast<LONG>(pixels * scale_ + 0.5); }
+
 private:
     bool BindRoleTo(skin::Control control, Role role);
     bool OnDragPress();
@@ -73,7 +76,8 @@ private:
     HWND window_ = nullptr;
     skin::Control root_;
     EventBindings bindings_;
-    SIZE minimumSize_{600, 400};
+    SIZE minimumSize_{600, 400};  // at 96 DPI
+    double scale_ = 1.0;
     bool resizing_ = false;
     POINT resizeStart_{};
     RECT resizeFrame_{};

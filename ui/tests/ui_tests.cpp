@@ -182,6 +182,17 @@ TEST_F(UiTest, OnlyTheBoundButtonsEndTheDialog) {
     }
 }
 
+TEST_F(UiTest, TheGenericDialogEndsWithOkOrCancel) {
+    for (const auto& [button, result] : {std::pair{L"butn_ok", 0}, std::pair{L"butn_cancel", 1}}) {
+        GenericDialog dialog;
+        ASSERT_TRUE(dialog.Create(kMessageDialogLayout, RECT{0, 0, 440, 210}));
+        dialog.Find(L"butn_yes").Raise(tesk_event::kClick);
+        EXPECT_FALSE(dialog.ended());
+        dialog.Find(button).Raise(tesk_event::kClick);
+        EXPECT_EQ(dialog.RunModal(), result);
+    }
+}
+
 TEST_F(UiTest, EnterPressesTheFocusedAnswerAndEscapeSaysNo) {
     for (const auto& [key, result] : {std::pair{IDOK, 0}, std::pair{IDCANCEL, 1}}) {
         MessageDialog dialog(L"text", L"title", message_flags::kQuestion);
