@@ -81,6 +81,7 @@ bool MessageDialog::OnCreated() {
     Find(L"view_title").SetText(title_);
     SetWindowTextW(hwnd(), title_.c_str());
     Find(L"view_text").SetText(text_);
+    CentreShortText();
     Root().Relayout();
     // The keyboard starts on the first shown answer, so Enter or Space gives it.
     for (const wchar_t* name : {L"butn_ok", L"butn_yes", L"butn_no", L"butn_cancel", L"butn_close"}) {
@@ -102,6 +103,26 @@ void MessageDialog::ApplyFlags() {
         if (!shown) continue;
         if (std::optional<Role> role = RoleOf(row.bit, flags_)) BindRole(row.control, *role);
     }
+}
+
+// A text shorter than the picture stands level with the picture's middle.
+void MessageDialog::CentreShortText() {
+    skin::Control text = Find(L"view_text");
+    skin::Control picture = Find(L"cata_information");
+    HWND window = text.Window();
+    if (!window || !picture) return;
+    RECT area = text.Placement();
+    const RECT beside = picture.Placement();
+    RECT needed{0, 0, area.right - area.left, 0};
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    DrawTextW(dc, text_.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    const LONG height = needed.bottom - needed.top;
+    if (height >= beside.bottom - beside.top) return;
+    const LONG top = (beside.top + beside.bottom - height) / 2;
+    text.SetPlacement({area.left, top, area.right, top + (area.bottom - area.top)});
 }
 
 // The shown buttons of the bottom row stand right-aligned in table order.

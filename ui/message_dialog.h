@@ -47,6 +47,7 @@ protected:
 private:
     void ApplyFlags();
     void ArrangeButtons();
+    void CentreShortText();
 
     std::wstring text_;
     std::wstring title_;

@@ -1,0 +1,180 @@
+// Copy benchmark, the Windows side: lays out the data sets (once) and times
+// one full backup of a set by the engine, or one copy of it by Wine's xcopy.
+// run.sh runs it in rounds beside a native `cp -a` and prints the table.
+//
+//   copy_bench.exe ROOT generate
+//   copy_bench.exe ROOT engine SET      prints "<seconds> <files> <bytes>"
+//   copy_bench.exe ROOT xcopy SET       (SET "empty" times xcopy's start-up)
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/config/configuration.h"
+#include "engine/backup_job.h"
+#include "platform/handle.h"
+#include "platform/path.h"
+#include "selection/scan_result.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DataSet {
+    const wchar_t* name;
+    int folders;
+    int filesPerFolder;
+    uint64_t minSize;
+    uint64_t maxSize;  // sizes are spread evenly on a log scale between the two
+};
+
+// A: large files; B: many small files in 200 folders; C: a mixed set; D: many
+// small files in one folder (Wine checks each new name against the folder).
+constexpr DataSet kSets[] = {
+    {L"A", 1, 4, 256ULL << 20, 256ULL << 20},
+    {L"B", 200, 100, 4096, 4096},
+    {L"C", 20, 100, 1024, 8ULL << 20},
+    {L"D", 1, 5000, 4096, 4096},
+};
+
+bool WriteFileOfSize(const std::wstring& path, uint64_t size, std::vector<char>& block) {
+    platform::UniqueHandle file{
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!file) return false;
+    for (uint64_t left = size; left > 0;) {
+        const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(left, block.size()));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), block.data(), chunk, &written, nullptr) || written != chunk) return false;
+        left -= chunk;
+    }
+    return true;
+}
+
+bool Generate(const std::wstring& root) {
+    std::vector<char> block(1 << 20);
+    std::mt19937 random(20261212);
+    for (char& c : block) c = static_cast<char>(random());
+    for (const DataSet& set : kSets) {
+        const std::wstring folder = platform::JoinPath(root, std::wstring(L"data\\") + set.name);
+        const std::wstring done = platform::JoinPath(root, std::wstring(L"data\\") + set.name + L".complete");
+        if (platform::FileExists(done)) continue;
+        std::uniform_real_distribution<double> spread(std::log(static_cast<double>(set.minSize)),
+                                                      std::log(static_cast<double>(set.maxSize)));
+        for (int f = 0; f < set.folders; ++f) {
+            const std::wstring sub = platform::JoinPath(folder, L"folder" + std::to_wstring(f));
+            if (!platform::CreateFolderTree(sub)) return false;
+            for (int n = 0; n < set.filesPerFolder; ++n) {
+                const uint64_t size = static_cast<uint64_t>(std::exp(spread(random)));
+                if (!WriteFileOfSize(platform::JoinPath(sub, L"file" + std::to_wstring(n) + L".dat"), size, block))
+                    return false;
+            }
+        }
+        if (!WriteFileOfSize(done, 0, block)) return false;
+        fwprintf(stderr, L"laid out set %ls\n", set.name);
+    }
+    return true;
+}
+
+void Walk(const std::wstring& folder, selection::ScanResult& scan) {
+    WIN32_FIND_DATAW found;
+    const platform::UniqueFindHandle find{FindFirstFileW(platform::JoinPath(folder, L"*").c_str(), &found)};
+    if (!find) return;
+    selection::ScannedFolder files{platform::WithTrailingBackslash(folder), {}};
+    std::vector<std::wstring> subfolders;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = platform::JoinPath(folder, name);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            subfolders.push_back(path);
+        } else {
+            selection::ScannedFile file;
+            file.path = path;
+            file.size = (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+            file.attributes = found.dwFileAttributes;
+            file.lastWriteTime = found.ftLastWriteTime;
+            files.files.push_back(file);
+        }
+    } while (FindNextFileW(find.get(), &found));
+    if (!files.files.empty()) scan.folders.push_back(std::move(files));
+    for (const std::wstring& sub : subfolders) Walk(sub, scan);
+}
+
+// What a page's callback does: read a stop flag, keep a percent.
+int16_t PageLikeCallback(engine::BackupEvent event, intptr_t argument, void* percent) {
+    if (event == engine::BackupEvent::Progress)
+        *static_cast<int*>(percent) = reinterpret_cast<const engine::ProgressInfo*>(argument)->percent;
+    return 0;
+}
+
+int TimeEngine(const std::wstring& root, const std::wstring& set) {
+    config::SetConfiguration(config::ResolveConfiguration(
+        platform::JoinPath(platform::FolderOf(platform::ModuleFolder()), L"program"), platform::ModuleFilePath()));
+    selection::ScanResult scan;
+    Walk(platform::JoinPath(root, L"data\\" + set), scan);
+    engine::BackupJob job(&scan, platform::JoinPath(root, L"out\\engine-" + set), L"", scan.ByteCount());
+    int percent = 0;
+    job.SetProgress(&PageLikeCallback, &percent);
+    engine::BackupSummary summary;
+    const auto start = Clock::now();
+    const int16_t result = job.Run(&summary);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (result != 0 || summary.filesFailed != 0 || percent != 100) {
+        fwprintf(stderr, L"engine run failed: %d, %u failed\n", result, summary.filesFailed);
+        return 1;
+    }
+    wprintf(L"%.3f %u %llu\n", seconds, summary.filesCopied, static_cast<unsigned long long>(scan.ByteCount()));
+    return 0;
+}
+
+int TimeXcopy(const std::wstring& root, const std::wstring& set) {
+    const std::wstring source = platform::JoinPath(root, L"data\\" + set);
+    if (set == L"empty") (void)platform::CreateFolderTree(source);
+    std::wstring line = L"xcopy.exe \"" + source + L"\" \"" + platform::JoinPath(root, L"out\\xcopy-" + set) +
+                        L"\" /E /I /H /K /Y";
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    platform::UniqueHandle nul{CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                           OPEN_EXISTING, 0, nullptr)};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul.get();
+    startup.hStdOutput = nul.get();
+    startup.hStdError = nul.get();
+    PROCESS_INFORMATION process{};
+    const auto start = Clock::now();
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        fwprintf(stderr, L"xcopy did not start: %lu\n", GetLastError());
+        return 1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (code != 0 && set != L"empty") fwprintf(stderr, L"xcopy ended with %lu\n", code);
+    wprintf(L"%.3f\n", seconds);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) {
+        fwprintf(stderr, L"usage: copy_bench ROOT generate | engine SET | xcopy SET\n");
+        return 2;
+    }
+    const std::wstring root = argv[1];
+    const std::wstring action = argv[2];
+    if (action == L"generate") return Generate(root) ? 0 : 1;
+    if (argc < 4) return 2;
+    if (action == L"engine") return TimeEngine(root, argv[3]);
+    if (action == L"xcopy") return TimeXcopy(root, argv[3]);
+    return 2;
+}
