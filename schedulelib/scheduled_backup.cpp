@@ -39,6 +39,7 @@ constexpr UINT kNotEnoughSpaceFlags = 12353;
 constexpr UINT kDestinationQuestionFlags = MB_RETRYCANCEL | MB_ICONWARNING;
 constexpr int kMaxSetNumber = 10000;
 constexpr wchar_t kIndent[] = L"   ";
+enum StatusState { kShowStatus = 0, kStatusText = 1, kHideStatus = 2 };
 
 // The caller's callbacks as the run uses them; remembers a stop once asked.
 class Caller {
@@ -50,6 +51,10 @@ public:
         if (stop_) return false;
         if (callbacks_.progress && callbacks_.progress(text, value, callbacks_.context) == 0) stop_ = true;
         return !stop_;
+    }
+    // The caller's status display, when it has one: shown, a text, hidden.
+    void Status(int state, const std::wstring& text = {}) const {
+        if (callbacks_.status) callbacks_.status(state, text.c_str(), 0, 0, 0, 0, callbacks_.context);
     }
     [[nodiscard]] int Ask(int number, UINT flags) const {
         return callbacks_.message ? callbacks_.message(number, flags, callbacks_.context) : IDCANCEL;
@@ -162,6 +167,7 @@ RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::
         return NotCompleted(std::move(outcome), RunProblem::NotEnoughSpace);
     }
 
+    caller.Status(kStatusText, *setFolder);  // where the set is being made
     engine::BackupJob job(&files, *setFolder, record.comment.substr(0, engine::kNoteCapacity - 1), totalSize);
     JobProgress progress{&caller, FilePaths(files)};
     job.SetProgress(&OnJobEvent, &progress);
@@ -235,6 +241,7 @@ RunOutcome PerformScheduledBackup(const schedule::ScheduleArguments& arguments,
                                   const schedule::RunCallbacks& callbacks) {
     Caller caller(callbacks);
     RunOutcome outcome;
+    caller.Status(kShowStatus);
     platform::WorkerThread thread([&] {
         project::ProjectRecord record;
         if (arguments.projectFile.empty() || !project::ProjectDocumentReader::Read(arguments.projectFile, record)) {
@@ -245,8 +252,12 @@ RunOutcome PerformScheduledBackup(const schedule::ScheduleArguments& arguments,
         }
         outcome = Perform(arguments, record, caller);
     });
-    if (!thread.Start()) return NotCompleted(std::move(outcome), RunProblem::CannotStart);
-    caller.WaitFor(thread);
+    if (thread.Start()) {
+        caller.WaitFor(thread);
+    } else {
+        outcome = NotCompleted(std::move(outcome), RunProblem::CannotStart);
+    }
+    caller.Status(kHideStatus);
     return outcome;
 }
 

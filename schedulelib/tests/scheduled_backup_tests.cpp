@@ -129,6 +129,11 @@ protected:
 struct RunningProbe {
     std::wstring runningName;
     bool sawRunning = false;
+    std::vector<int> statusStates;
+    static int Status(int state, const wchar_t*, intptr_t, intptr_t, intptr_t, intptr_t, void* context) {
+        static_cast<RunningProbe*>(context)->statusStates.push_back(state);
+        return 1;
+    }
     static int Progress(const wchar_t*, int, void* context) {
         auto& probe = *static_cast<RunningProbe*>(context);
         const platform::NamedEvent running = platform::NamedEvent::Open(probe.runningName);
@@ -159,6 +164,7 @@ TEST_F(ScheduledBackupTest, TreeProjectMakesItsSetCatalogueReportAndRecordsEachR
         RunningProbe probe{project.projectId};
         schedule::RunCallbacks callbacks;
         callbacks.progress = &RunningProbe::Progress;
+        callbacks.status = &RunningProbe::Status;
         callbacks.context = &probe;
         const int32_t result = RunScheduledProject(
             schedule::ScheduleCommandLine({project.file, project.projectId, dest_}), callbacks);
@@ -177,6 +183,7 @@ TEST_F(ScheduledBackupTest, TreeProjectMakesItsSetCatalogueReportAndRecordsEachR
         EXPECT_TRUE(platform::FileExists(platform::JoinPath(setFolder, engine::kSetMarkerName)));
 
         EXPECT_TRUE(probe.sawRunning);
+        EXPECT_EQ((std::vector<int>{0, 1, 2}), probe.statusStates);
         EXPECT_FALSE(platform::NamedEvent::Open(project.projectId).IsSet());
         const std::vector<engine::BackupSetRecord> listed = engine::ListLocalCatalogues();
         EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const engine::BackupSetRecord& set) {
