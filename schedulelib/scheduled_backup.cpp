@@ -22,7 +22,7 @@ namespace {
 
 // Numbered texts of the resource package.
 enum Text : int {
-    kNotFinishedText = 43,       // the destination was not available
+    kNotFinishedText = 43,  // the destination was not available
     kNotEnoughSpaceText = 61,
     kDestinationQuestion = 120,  // "The destination is not available. Do you want to try again?"
     kSuccessfulWord = 140,
@@ -138,8 +138,7 @@ RunOutcome NotCompleted(RunOutcome outcome, RunProblem problem) {
 }
 
 // Everything of the run after the project was read; on the backup thread.
-RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::ProjectRecord& record,
-                   Caller& caller) {
+RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::ProjectRecord& record, Caller& caller) {
     RunOutcome outcome;
     const std::wstring destination =
         platform::WithoutTrailingBackslash(arguments.folder.empty() ? record.destPath : arguments.folder);
@@ -151,11 +150,14 @@ RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::
     switch (BuildProjectFileList(
         arguments.projectFile, record, [&](const std::wstring& folder) { (void)caller.GoOn(folder.c_str(), 0); },
         caller.stop(), files)) {
-        case FileListError::None: break;
-        case FileListError::ProjectUnreadable: return NotCompleted(std::move(outcome), RunProblem::ProjectUnreadable);
+        case FileListError::None:
+            break;
+        case FileListError::ProjectUnreadable:
+            return NotCompleted(std::move(outcome), RunProblem::ProjectUnreadable);
         case FileListError::SelectionUnreadable:
             return NotCompleted(std::move(outcome), RunProblem::SelectionUnreadable);
-        case FileListError::Stopped: return NotCompleted(std::move(outcome), RunProblem::Stopped);
+        case FileListError::Stopped:
+            return NotCompleted(std::move(outcome), RunProblem::Stopped);
     }
     if (!PrepareDestination(destination, caller))
         return NotCompleted(std::move(outcome), RunProblem::DestinationUnavailable);
@@ -184,17 +186,26 @@ RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::
     return outcome;
 }
 
-bool IsNameCharacterAllowed(wchar_t c) { return c >= 32 && !wcschr(L"\\/:*?\"<>|", c); }
+bool IsNameCharacterAllowed(wchar_t c) {
+    return c >= 32 && !wcschr(L"\\/:*?\"<>|", c);
+}
 
 int ReasonText(RunProblem problem) {
     switch (problem) {
-        case RunProblem::None: return 0;
-        case RunProblem::ProjectUnreadable: return kProjectUnreadableText;
-        case RunProblem::SelectionUnreadable: return kSelectionUnreadableText;
-        case RunProblem::DestinationUnavailable: return kNotFinishedText;
-        case RunProblem::NotEnoughSpace: return kNotEnoughSpaceText;
-        case RunProblem::CannotStart: return kCannotStartText;
-        case RunProblem::Stopped: return kStoppedText;
+        case RunProblem::None:
+            return 0;
+        case RunProblem::ProjectUnreadable:
+            return kProjectUnreadableText;
+        case RunProblem::SelectionUnreadable:
+            return kSelectionUnreadableText;
+        case RunProblem::DestinationUnavailable:
+            return kNotFinishedText;
+        case RunProblem::NotEnoughSpace:
+            return kNotEnoughSpaceText;
+        case RunProblem::CannotStart:
+            return kCannotStartText;
+        case RunProblem::Stopped:
+            return kStoppedText;
     }
     return 0;
 }
@@ -227,7 +238,9 @@ std::optional<std::wstring> FreeSetFolder(const std::wstring& destination, const
     for (wchar_t c : name) cleanName += IsNameCharacterAllowed(c) ? c : L'_';
     while (!cleanName.empty() && (cleanName.back() == L'.' || cleanName.back() == L' ')) cleanName.pop_back();
     if (cleanName.empty()) cleanName = L"_";
-    const auto taken = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    const auto taken = [](const std::wstring& path) {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
     const std::wstring plain = platform::JoinPath(destination, cleanName);
     if (!taken(plain)) return plain;
     for (int number = 0; number <= kMaxSetNumber; ++number) {
