@@ -42,8 +42,8 @@ project::ContentTree WholeFolderFromRoot(const std::wstring& path) {
     for (;;) {
         const std::wstring parent = platform::FolderOf(folder.path);
         const bool root = parent.size() <= 3;
-        project::ContentFolder up{root ? platform::WithTrailingBackslash(parent) : parent,
-                                  project::ContentState::Partial, {}, {}};
+        project::ContentFolder up{
+            root ? platform::WithTrailingBackslash(parent) : parent, project::ContentState::Partial, {}, {}};
         up.folders.push_back(std::move(folder));
         folder = std::move(up);
         if (root) return {folder};
@@ -120,9 +120,9 @@ TEST_F(MonitorRunTest, TheMonitorStartsDueRunsThatLeaveSetsCataloguesReportsAndR
     EXPECT_EQ(std::optional<DWORD>(0), second);
 
     const SYSTEMTIME due = LocalTimeIn(kSecondsUntilDue);
-    ASSERT_EQ(schedule::ProjectSaveResult::Saved,
-              schedule::SaveTreeProject(Record(L"Documents"), WholeFolderFromRoot(treeSource_),
-                                        {schedule::kOnce, due, 0}));
+    ASSERT_EQ(
+        schedule::ProjectSaveResult::Saved,
+        schedule::SaveTreeProject(Record(L"Documents"), WholeFolderFromRoot(treeSource_), {schedule::kOnce, due, 0}));
     const std::wstring treeEntry = LastEntryId();
 
     selection::TypeNode photos = selection::MakeDescriptionNode(L"Photos", true);

@@ -15,7 +15,9 @@ namespace {
 constexpr wchar_t kWindowClassName[] = L"LmrBackupScheduledRun";
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
-void Trace(const wchar_t* line) { OutputDebugStringW(line); }
+void Trace(const wchar_t* line) {
+    OutputDebugStringW(line);
+}
 
 int ScheduledProgress(const wchar_t*, int, void* context) {
     if (!context) return 1;
@@ -33,7 +35,9 @@ int ScheduledWait(HANDLE handle, DWORD timeoutMs, int pump) {
 }
 
 // Nobody is at the screen: every question gets the first answer.
-int ScheduledMessage(int, UINT, void*) { return 1; }
+int ScheduledMessage(int, UINT, void*) {
+    return 1;
+}
 
 // One run of the mode: the hidden window's state and the worker.
 class ScheduledRun {

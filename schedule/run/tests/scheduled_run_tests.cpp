@@ -138,8 +138,8 @@ TEST(ScheduledRunCallbacksTest, ProgressStopsOnceTheStopEventIsSetAndWaitsReport
         int pump;
         int expected;
     };
-    for (const Case& c : {Case{unset.get(), 0, 1}, Case{unset.get(), 1, 0}, Case{stop.get(), 1, 1},
-                          Case{nullptr, 1, 1}, Case{nullptr, 0, 1}}) {
+    for (const Case& c : {Case{unset.get(), 0, 1}, Case{unset.get(), 1, 0}, Case{stop.get(), 1, 1}, Case{nullptr, 1, 1},
+                          Case{nullptr, 0, 1}}) {
         EXPECT_EQ(c.expected, callbacks.wait(c.handle, 30, c.pump)) << c.pump;
     }
 }
