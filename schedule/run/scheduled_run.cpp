@@ -138,6 +138,9 @@ void ScheduledRun::WorkerBody() {
     if (!projectFile.empty() && project::ProjectDocumentReader::Read(projectFile, record) &&
         !record.stopIdText.empty()) {
         stopEvent_ = platform::NamedEvent::Create(record.stopIdText, true);
+        // A stop asked of an earlier run (the event lives on while the
+        // history page holds it) must not stop this one.
+        stopEvent_.Reset();
         context_.stopEvent = stopEvent_.handle();
     }
     if (library.Run(commandLine_, callbacks)) result_ = callbacks.result;
