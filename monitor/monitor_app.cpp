@@ -33,7 +33,9 @@ SYSTEMTIME Now() {
     return now;
 }
 
-uint64_t NowTicks() { return platform::ToTicks(platform::LocalNowFileTime()); }
+uint64_t NowTicks() {
+    return platform::ToTicks(platform::LocalNowFileTime());
+}
 
 // When the project file was made, in local time; 0 when it cannot be asked.
 uint64_t CreatedAt(const std::wstring& path) {
@@ -124,8 +126,8 @@ bool Monitor::Create(HINSTANCE instance) {
     if (!RegisterClassExW(&windowClass)) return false;
     // A hidden top-level window (not message-only), so FindWindowW finds it
     // and the session messages reach it.
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, identity.className.c_str(), identity.windowName.c_str(), WS_POPUP, 0,
-                              0, 0, 0, nullptr, nullptr, instance, this);
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, identity.className.c_str(), identity.windowName.c_str(), WS_POPUP, 0, 0,
+                              0, 0, nullptr, nullptr, instance, this);
     (void)watch_.Start(platform::FolderOf(schedule::ScheduleFilePath()));
     return window_ != nullptr;
 }
@@ -152,8 +154,8 @@ void Monitor::Start(const DueRun& run) {
     // An unreadable project is still started: the run records why it failed.
     const std::wstring arguments =
         schedule::ScheduleCommandLine({run.node.projectFile, record.projectIdText, record.destPath});
-    platform::UniqueHandle process =
-        platform::LaunchProgram(platform::JoinPath(config::Config().programFolder, config::kMainProgramName), arguments);
+    platform::UniqueHandle process = platform::LaunchProgram(
+        platform::JoinPath(config::Config().programFolder, config::kMainProgramName), arguments);
     planner_.MarkStarted(run.node.nodeId, run.dueAt);
     if (process) runs_[key] = std::move(process);
 }

@@ -16,7 +16,9 @@ uint64_t Ticks(const SYSTEMTIME& time) {
     return SystemTimeToFileTime(&time, &result) ? platform::ToTicks(result) : 0;
 }
 
-SYSTEMTIME FromTicks(uint64_t ticks) { return platform::ToSystemTime(platform::FromTicks(ticks)); }
+SYSTEMTIME FromTicks(uint64_t ticks) {
+    return platform::ToSystemTime(platform::FromTicks(ticks));
+}
 
 // The date of `day` with the time of day of `start`.
 SYSTEMTIME Combine(const SYSTEMTIME& day, const SYSTEMTIME& start) {
@@ -52,7 +54,9 @@ std::wstring Definition(const schedule::ScheduleNode& node) {
     return text;
 }
 
-std::wstring Key(const wchar_t* nodeId) { return platform::ToUpper(nodeId); }
+std::wstring Key(const wchar_t* nodeId) {
+    return platform::ToUpper(nodeId);
+}
 
 }  // namespace
 

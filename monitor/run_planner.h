@@ -57,8 +57,8 @@ private:
 
     std::vector<WatchedEntry> entries_;
     bool watching_ = false;
-    std::map<std::wstring, Seen> seen_;             // by upper-case id
-    std::map<std::wstring, uint64_t> startedDue_;   // by upper-case id
+    std::map<std::wstring, Seen> seen_;            // by upper-case id
+    std::map<std::wstring, uint64_t> startedDue_;  // by upper-case id
 };
 
 }  // namespace monitor

@@ -4,9 +4,8 @@ namespace platform {
 
 bool FolderWatch::Start(const std::wstring& folder) {
     Stop();
-    handle_ = FindFirstChangeNotificationW(folder.c_str(), FALSE,
-                                           FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
-                                               FILE_NOTIFY_CHANGE_SIZE);
+    handle_ = FindFirstChangeNotificationW(
+        folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE);
     return valid();
 }
 

@@ -12,7 +12,9 @@ constexpr int kTreeScanMode = 2;  // the advanced backup's filter rules
 constexpr int kQuickScanMode = 1;
 constexpr int kPersonalScanMode = 5;
 
-bool Stopped(const FileListOptions& options) { return options.stop && options.stop->load(); }
+bool Stopped(const FileListOptions& options) {
+    return options.stop && options.stop->load();
+}
 
 // The walk of a tree selection; wholly selected folders go through the
 // scanner's own folder walk in its filter mode.

@@ -1,6 +1,6 @@
 // The export of "uVelmora.ScheduleBackupDll.dll".
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include "app/config/configuration.h"
 #include "platform/path.h"
@@ -10,10 +10,10 @@ namespace {
 
 // The library lives in the program folder; its configuration is that
 // folder's, whichever program loaded it.
-void ResolveConfiguration() {
+void UseProgramFolderConfiguration() {
     HMODULE self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ResolveConfiguration), &self);
+                       reinterpret_cast<LPCWSTR>(&UseProgramFolderConfiguration), &self);
     const std::wstring folder = platform::ModuleFolder(self);
     config::SetConfiguration(
         config::ResolveConfiguration(folder, platform::JoinPath(folder, config::kMainProgramName)));
@@ -26,7 +26,7 @@ extern "C" int SBE_RunSchedule(const wchar_t* commandLine, schedule::RunCallback
     callbacks->result = schedule::kRunNotCompleted;
     const HRESULT com = CoInitialize(nullptr);
     try {
-        ResolveConfiguration();
+        UseProgramFolderConfiguration();
         (void)schedulelib::RunScheduledProject(commandLine ? commandLine : L"", *callbacks);
     } catch (...) {
         // Nothing escapes into the caller; the run counts as not completed.

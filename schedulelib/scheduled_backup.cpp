@@ -22,7 +22,7 @@ namespace {
 
 // Numbered texts of the resource package.
 enum Text : int {
-    kNotFinishedText = 43,       // the destination was not available
+    kNotFinishedText = 43,  // the destination was not available
     kNotEnoughSpaceText = 61,
     kDestinationQuestion = 120,  // "The destination is not available. Do you want to try again?"
     kSuccessfulWord = 140,
@@ -39,6 +39,7 @@ constexpr UINT kNotEnoughSpaceFlags = 12353;
 constexpr UINT kDestinationQuestionFlags = MB_RETRYCANCEL | MB_ICONWARNING;
 constexpr int kMaxSetNumber = 10000;
 constexpr wchar_t kIndent[] = L"   ";
+enum StatusState { kShowStatus = 0, kStatusText = 1, kHideStatus = 2 };
 
 // The caller's callbacks as the run uses them; remembers a stop once asked.
 class Caller {
@@ -50,6 +51,10 @@ public:
         if (stop_) return false;
         if (callbacks_.progress && callbacks_.progress(text, value, callbacks_.context) == 0) stop_ = true;
         return !stop_;
+    }
+    // The caller's status display, when it has one: shown, a text, hidden.
+    void Status(int state, const std::wstring& text = {}) const {
+        if (callbacks_.status) callbacks_.status(state, text.c_str(), 0, 0, 0, 0, callbacks_.context);
     }
     [[nodiscard]] int Ask(int number, UINT flags) const {
         return callbacks_.message ? callbacks_.message(number, flags, callbacks_.context) : IDCANCEL;
@@ -133,8 +138,7 @@ RunOutcome NotCompleted(RunOutcome outcome, RunProblem problem) {
 }
 
 // Everything of the run after the project was read; on the backup thread.
-RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::ProjectRecord& record,
-                   Caller& caller) {
+RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::ProjectRecord& record, Caller& caller) {
     RunOutcome outcome;
     const std::wstring destination =
         platform::WithoutTrailingBackslash(arguments.folder.empty() ? record.destPath : arguments.folder);
@@ -146,11 +150,14 @@ RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::
     switch (BuildProjectFileList(
         arguments.projectFile, record, [&](const std::wstring& folder) { (void)caller.GoOn(folder.c_str(), 0); },
         caller.stop(), files)) {
-        case FileListError::None: break;
-        case FileListError::ProjectUnreadable: return NotCompleted(std::move(outcome), RunProblem::ProjectUnreadable);
+        case FileListError::None:
+            break;
+        case FileListError::ProjectUnreadable:
+            return NotCompleted(std::move(outcome), RunProblem::ProjectUnreadable);
         case FileListError::SelectionUnreadable:
             return NotCompleted(std::move(outcome), RunProblem::SelectionUnreadable);
-        case FileListError::Stopped: return NotCompleted(std::move(outcome), RunProblem::Stopped);
+        case FileListError::Stopped:
+            return NotCompleted(std::move(outcome), RunProblem::Stopped);
     }
     if (!PrepareDestination(destination, caller))
         return NotCompleted(std::move(outcome), RunProblem::DestinationUnavailable);
@@ -162,6 +169,7 @@ RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::
         return NotCompleted(std::move(outcome), RunProblem::NotEnoughSpace);
     }
 
+    caller.Status(kStatusText, *setFolder);  // where the set is being made
     engine::BackupJob job(&files, *setFolder, record.comment.substr(0, engine::kNoteCapacity - 1), totalSize);
     JobProgress progress{&caller, FilePaths(files)};
     job.SetProgress(&OnJobEvent, &progress);
@@ -178,17 +186,26 @@ RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::
     return outcome;
 }
 
-bool IsNameCharacterAllowed(wchar_t c) { return c >= 32 && !wcschr(L"\\/:*?\"<>|", c); }
+bool IsNameCharacterAllowed(wchar_t c) {
+    return c >= 32 && !wcschr(L"\\/:*?\"<>|", c);
+}
 
 int ReasonText(RunProblem problem) {
     switch (problem) {
-        case RunProblem::None: return 0;
-        case RunProblem::ProjectUnreadable: return kProjectUnreadableText;
-        case RunProblem::SelectionUnreadable: return kSelectionUnreadableText;
-        case RunProblem::DestinationUnavailable: return kNotFinishedText;
-        case RunProblem::NotEnoughSpace: return kNotEnoughSpaceText;
-        case RunProblem::CannotStart: return kCannotStartText;
-        case RunProblem::Stopped: return kStoppedText;
+        case RunProblem::None:
+            return 0;
+        case RunProblem::ProjectUnreadable:
+            return kProjectUnreadableText;
+        case RunProblem::SelectionUnreadable:
+            return kSelectionUnreadableText;
+        case RunProblem::DestinationUnavailable:
+            return kNotFinishedText;
+        case RunProblem::NotEnoughSpace:
+            return kNotEnoughSpaceText;
+        case RunProblem::CannotStart:
+            return kCannotStartText;
+        case RunProblem::Stopped:
+            return kStoppedText;
     }
     return 0;
 }
@@ -221,7 +238,9 @@ std::optional<std::wstring> FreeSetFolder(const std::wstring& destination, const
     for (wchar_t c : name) cleanName += IsNameCharacterAllowed(c) ? c : L'_';
     while (!cleanName.empty() && (cleanName.back() == L'.' || cleanName.back() == L' ')) cleanName.pop_back();
     if (cleanName.empty()) cleanName = L"_";
-    const auto taken = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    const auto taken = [](const std::wstring& path) {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
     const std::wstring plain = platform::JoinPath(destination, cleanName);
     if (!taken(plain)) return plain;
     for (int number = 0; number <= kMaxSetNumber; ++number) {
@@ -235,6 +254,7 @@ RunOutcome PerformScheduledBackup(const schedule::ScheduleArguments& arguments,
                                   const schedule::RunCallbacks& callbacks) {
     Caller caller(callbacks);
     RunOutcome outcome;
+    caller.Status(kShowStatus);
     platform::WorkerThread thread([&] {
         project::ProjectRecord record;
         if (arguments.projectFile.empty() || !project::ProjectDocumentReader::Read(arguments.projectFile, record)) {
@@ -245,8 +265,12 @@ RunOutcome PerformScheduledBackup(const schedule::ScheduleArguments& arguments,
         }
         outcome = Perform(arguments, record, caller);
     });
-    if (!thread.Start()) return NotCompleted(std::move(outcome), RunProblem::CannotStart);
-    caller.WaitFor(thread);
+    if (thread.Start()) {
+        caller.WaitFor(thread);
+    } else {
+        outcome = NotCompleted(std::move(outcome), RunProblem::CannotStart);
+    }
+    caller.Status(kHideStatus);
     return outcome;
 }
 

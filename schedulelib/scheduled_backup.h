@@ -25,8 +25,8 @@ enum class RunProblem {
     SelectionUnreadable,     // its category file cannot be read
     DestinationUnavailable,  // the destination cannot be made or written
     NotEnoughSpace,
-    CannotStart,             // the set folder or the comment is too long
-    Stopped,                 // the progress callback said stop
+    CannotStart,  // the set folder or the comment is too long
+    Stopped,      // the progress callback said stop
 };
 
 struct RunOutcome {

@@ -372,6 +372,14 @@ WindowKind KindOfWindow(const View& view) {
     }
 }
 
+// The window text screen readers announce: a drawn button's picture is named
+// by its tooltip, a tile by both of its lines.
+std::wstring AccessibleName(const View& view) {
+    if (!IsOwnerDrawn(view)) return view.text;
+    if (view.text.empty()) return view.tooltip;
+    return view.detail.empty() ? view.text : view.text + L", " + view.detail;
+}
+
 void AddTooltip(View* view) {
     if (!view->window || !view->surface || !view->surface->tooltips || view->tooltip.empty()) return;
     TOOLINFOW tool{};
@@ -456,8 +464,8 @@ void CreateWindows(View* view, HWND parentWindow) {
         WS_CHILD | WS_CLIPSIBLINGS | kind.style | (view->visible ? WS_VISIBLE : 0) | (view->enabled ? 0 : WS_DISABLED);
     if (IsFirstRadio(*view)) style |= WS_GROUP;
     const DWORD extended = IsPanelLike(*view) ? WS_EX_CONTROLPARENT : 0;
-    view->window = CreateWindowExW(extended, kind.className, view->text.c_str(), style, 0, 0, 0, 0, parentWindow,
-                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+    view->window = CreateWindowExW(extended, kind.className, AccessibleName(*view).c_str(), style, 0, 0, 0, 0,
+                                   parentWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!view->window) return;
     SetPropW(view->window, kViewProperty, view);
     SendMessageW(view->window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*view)), FALSE);
@@ -566,7 +574,7 @@ void SetChecked(View* view, bool checked) {
 void SetText(View* view, const std::wstring& text) {
     view->text = text;
     if (view->window) {
-        SetWindowTextW(view->window, text.c_str());
+        SetWindowTextW(view->window, AccessibleName(*view).c_str());
         Invalidate(*view);
         if (view->parent && view->kind == Kind::Text) {
             // A transparent text leaves its old letters behind unless the parent repaints.
@@ -579,6 +587,7 @@ void SetText(View* view, const std::wstring& text) {
 void SetTooltip(View* view, const std::wstring& text) {
     const bool had = !view->tooltip.empty();
     view->tooltip = text;
+    if (view->window && IsOwnerDrawn(*view) && view->text.empty()) SetWindowTextW(view->window, text.c_str());
     if (!view->window || !view->surface || !view->surface->tooltips) return;
     if (!had) {
         AddTooltip(view);

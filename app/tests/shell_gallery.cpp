@@ -1,6 +1,7 @@
 // Shows the main frame with an optional page or message dialog over it, for
 // screenshots: shell_gallery [/Page:n] [/Message:text-number /Flags:word]
-// [/DragGrip:pixels] (drags the resize grip with the system's mouse input).
+// [/DragGrip:pixels] (drags the resize grip with the system's mouse input)
+// [/Group:restore] (the home panel's restore group).
 #include <windows.h>
 
 #include <string>
@@ -46,6 +47,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     if (!application.InitInstance() || !application.mainFrame()) return 1;
     const std::wstring line = commandLine ? commandLine : L"";
     if (auto page = platform::FindSwitch(line, L"Page")) application.mainFrame()->ShowPage(_wtoi(page->c_str()));
+    if (auto group = platform::FindSwitch(line, L"Group"); group && *group == L"restore") {
+        application.mainFrame()->Find(L"chck_restore").Raise(tesk_event::kPointerOnto);
+    }
     if (auto drag = platform::FindSwitch(line, L"DragGrip")) {
         CloseHandle(CreateThread(nullptr, 0, DragGrip,
                                  reinterpret_cast<void*>(static_cast<intptr_t>(_wtoi(drag->c_str()))), 0, nullptr));

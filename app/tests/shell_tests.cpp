@@ -71,6 +71,32 @@ TEST(PluginScan, LoadsNamesEndingInDllOnly) {
     EXPECT_TRUE(app::LoadPluginFolder(empty / L"missing").empty());
 }
 
+TEST(Application, StartsAndStopsWithoutPlugins) {
+    CurrentDirectoryKeeper keeper;
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
+    app::StartupParams params;
+    params.showCommand = SW_HIDE;
+    {
+        app::Application application(params);
+        EXPECT_EQ(app::TheApplication(), &application);
+        ASSERT_TRUE(application.InitInstance());
+        EXPECT_TRUE(application.plugins().empty());
+        ASSERT_TRUE(application.mainFrame());
+        EXPECT_EQ(application.MainWindow(), application.mainFrame()->hwnd());
+        EXPECT_TRUE(application.resourcePackage());
+        EXPECT_EQ(config::GetWindowName(), L"Velmora Lumenar Backup");
+        EXPECT_TRUE(application.data().scanJob);
+        EXPECT_FALSE(application.data().quickSet.categories.empty()) << "the predefined categories are read";
+        application.ExitInstance();
+        EXPECT_FALSE(application.mainFrame());
+    }
+    EXPECT_FALSE(app::TheApplication());
+    MSG message;
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        << "closing the main window ends the loop";
+}
+
 TEST(Startup, ScheduledRunNeedsAReadableProjectFile) {
     testkit::TempFolder folder;
     testkit::WriteFileBytes(folder / L"p.xml", "<x/>");

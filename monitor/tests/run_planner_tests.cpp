@@ -13,7 +13,9 @@ SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD se
     return platform::ToSystemTime(platform::ToFileTime(time));  // with its day of week
 }
 
-uint64_t Ticks(const SYSTEMTIME& time) { return platform::ToTicks(platform::ToFileTime(time)); }
+uint64_t Ticks(const SYSTEMTIME& time) {
+    return platform::ToTicks(platform::ToFileTime(time));
+}
 
 ScheduleNode Node(int32_t type, const SYSTEMTIME& start, int32_t weekDay = 0, const wchar_t* id = L"{A}") {
     ScheduleNode node = schedule::ClearedScheduleNode();
@@ -61,7 +63,9 @@ TEST(LastDueTimeTest, FindsTheLatestDueTimeAtOrBeforeNow) {
 class RunPlannerTest : public testing::Test {
 protected:
     // A daily entry at 05:00 whose project was made long ago.
-    WatchedEntry Daily(const wchar_t* id = L"{A}") { return {Node(schedule::kDaily, Time(2000, 1, 1, 5, 0), 0, id), 1}; }
+    WatchedEntry Daily(const wchar_t* id = L"{A}") {
+        return {Node(schedule::kDaily, Time(2000, 1, 1, 5, 0), 0, id), 1};
+    }
 
     size_t DueCount(const SYSTEMTIME& now) const { return planner_.DueRuns(now).size(); }
 

@@ -14,7 +14,9 @@ namespace schedule {
 namespace {
 
 // Questions of the library that the run page answers without showing them.
-bool IsSilentQuestion(int number) { return number == 120 || number == 121; }
+bool IsSilentQuestion(int number) {
+    return number == 120 || number == 121;
+}
 
 enum StatusState { kShowStatus = 0, kHideStatus = 2 };
 
@@ -125,7 +127,8 @@ RunNowOutcome RunNowSession::Run() {
     } else {
         CleanUpAfterFailure();
     }
-    if (!cancelled_) outcome.message = outcome.result == kRunNotCompleted ? kRunNotCompletedMessage : kRunCompletedMessage;
+    if (!cancelled_)
+        outcome.message = outcome.result == kRunNotCompleted ? kRunNotCompletedMessage : kRunCompletedMessage;
     if (marker_.open()) (void)marker_.Delete();
     return outcome;
 }

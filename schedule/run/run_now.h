@@ -36,7 +36,7 @@ struct RunNowHooks {
 };
 
 struct RunNowOutcome {
-    bool started = false;      // false: the backup mutex was busy or the destination check failed
+    bool started = false;  // false: the backup mutex was busy or the destination check failed
     int32_t result = kRunCompleted;
     std::optional<int> message;  // kRunNotCompletedMessage or kRunCompletedMessage, unless cancelled
 };

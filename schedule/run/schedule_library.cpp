@@ -36,7 +36,9 @@ std::optional<std::wstring> ScheduledProjectFile(std::wstring_view commandLine) 
     return file;
 }
 
-std::wstring ScheduleLibrary::DefaultPath() { return platform::JoinPath(config::Config().programFolder, kScheduleLibraryName); }
+std::wstring ScheduleLibrary::DefaultPath() {
+    return platform::JoinPath(config::Config().programFolder, kScheduleLibraryName);
+}
 
 ScheduleLibrary::ScheduleLibrary(const std::wstring& path) : module_(LoadLibraryW(path.c_str())) {
     run_ = module_.Export<RunScheduleFunction>(kRunScheduleExport);

@@ -15,7 +15,9 @@ namespace {
 constexpr wchar_t kWindowClassName[] = L"LmrBackupScheduledRun";
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
-void Trace(const wchar_t* line) { OutputDebugStringW(line); }
+void Trace(const wchar_t* line) {
+    OutputDebugStringW(line);
+}
 
 int ScheduledProgress(const wchar_t*, int, void* context) {
     if (!context) return 1;
@@ -33,7 +35,9 @@ int ScheduledWait(HANDLE handle, DWORD timeoutMs, int pump) {
 }
 
 // Nobody is at the screen: every question gets the first answer.
-int ScheduledMessage(int, UINT, void*) { return 1; }
+int ScheduledMessage(int, UINT, void*) {
+    return 1;
+}
 
 // One run of the mode: the hidden window's state and the worker.
 class ScheduledRun {
@@ -134,6 +138,9 @@ void ScheduledRun::WorkerBody() {
     if (!projectFile.empty() && project::ProjectDocumentReader::Read(projectFile, record) &&
         !record.stopIdText.empty()) {
         stopEvent_ = platform::NamedEvent::Create(record.stopIdText, true);
+        // A stop asked of an earlier run (the event lives on while the
+        // history page holds it) must not stop this one.
+        stopEvent_.Reset();
         context_.stopEvent = stopEvent_.handle();
     }
     if (library.Run(commandLine_, callbacks)) result_ = callbacks.result;

@@ -40,8 +40,8 @@ project::ContentTree FromRoot(project::ContentFolder folder) {
     for (;;) {
         const std::wstring parent = platform::FolderOf(folder.path);
         const bool root = parent.size() <= 3;
-        project::ContentFolder up{root ? platform::WithTrailingBackslash(parent) : parent,
-                                  project::ContentState::Partial, {}, {}};
+        project::ContentFolder up{
+            root ? platform::WithTrailingBackslash(parent) : parent, project::ContentState::Partial, {}, {}};
         up.folders.push_back(std::move(folder));
         folder = std::move(up);
         if (root) return {folder};
@@ -98,9 +98,9 @@ protected:
             set.diskList.push_back({letter == disk[0], std::wstring(1, letter) + L":\\"});
         const std::wstring categoryFile = root_ / L"MyCategories.xml";
         EXPECT_TRUE(selection::SaveCategorySetTo(categoryFile, set));
-        EXPECT_EQ(schedule::ProjectSaveResult::Saved,
-                  schedule::SaveCategoryProject(Record(name, backupType), categoryFile,
-                                                project::kQuickCategoryProject, {}));
+        EXPECT_EQ(
+            schedule::ProjectSaveResult::Saved,
+            schedule::SaveCategoryProject(Record(name, backupType), categoryFile, project::kQuickCategoryProject, {}));
         return LastSaved();
     }
 
@@ -112,8 +112,9 @@ protected:
 
     static std::wstring ReportOf(const std::wstring& nodeId) {
         const std::string bytes = testkit::ReadFileBytes(schedule::RunReportPath(nodeId));
-        return bytes.size() < 2 ? L"" : std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2),
-                                                        (bytes.size() - 2) / sizeof(wchar_t));
+        return bytes.size() < 2 ? L""
+                                : std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2),
+                                               (bytes.size() - 2) / sizeof(wchar_t));
     }
 
     bool Saved(const std::wstring& setFolder, const std::wstring& source) const {
@@ -129,6 +130,11 @@ protected:
 struct RunningProbe {
     std::wstring runningName;
     bool sawRunning = false;
+    std::vector<int> statusStates;
+    static int Status(int state, const wchar_t*, intptr_t, intptr_t, intptr_t, intptr_t, void* context) {
+        static_cast<RunningProbe*>(context)->statusStates.push_back(state);
+        return 1;
+    }
     static int Progress(const wchar_t*, int, void* context) {
         auto& probe = *static_cast<RunningProbe*>(context);
         const platform::NamedEvent running = platform::NamedEvent::Open(probe.runningName);
@@ -146,7 +152,8 @@ TEST_F(ScheduledBackupTest, TreeProjectMakesItsSetCatalogueReportAndRecordsEachR
                                  {L"picked\\keep.jpg", "k"},
                                  {L"picked\\other.jpg", "o"},
                                  {L"loose.jpg", "l"}});
-    project::ContentFolder picked{source_ + L"\\picked", project::ContentState::Partial, {}, {L"keep.jpg", L"gone.jpg"}};
+    project::ContentFolder picked{
+        source_ + L"\\picked", project::ContentState::Partial, {}, {L"keep.jpg", L"gone.jpg"}};
     picked.folders.push_back({source_ + L"\\picked\\vanished", project::ContentState::Whole});
     CreateDirectoryW((source_ + L"\\picked\\vanished").c_str(), nullptr);
     project::ContentFolder top{source_, project::ContentState::Partial, {}, {}};
@@ -159,9 +166,10 @@ TEST_F(ScheduledBackupTest, TreeProjectMakesItsSetCatalogueReportAndRecordsEachR
         RunningProbe probe{project.projectId};
         schedule::RunCallbacks callbacks;
         callbacks.progress = &RunningProbe::Progress;
+        callbacks.status = &RunningProbe::Status;
         callbacks.context = &probe;
-        const int32_t result = RunScheduledProject(
-            schedule::ScheduleCommandLine({project.file, project.projectId, dest_}), callbacks);
+        const int32_t result =
+            RunScheduledProject(schedule::ScheduleCommandLine({project.file, project.projectId, dest_}), callbacks);
 
         // One listed file is gone and one listed folder vanished: saved, with failures.
         EXPECT_EQ(schedule::kRunCompletedWithFailures, result);
@@ -177,6 +185,7 @@ TEST_F(ScheduledBackupTest, TreeProjectMakesItsSetCatalogueReportAndRecordsEachR
         EXPECT_TRUE(platform::FileExists(platform::JoinPath(setFolder, engine::kSetMarkerName)));
 
         EXPECT_TRUE(probe.sawRunning);
+        EXPECT_EQ((std::vector<int>{0, 1, 2}), probe.statusStates);
         EXPECT_FALSE(platform::NamedEvent::Open(project.projectId).IsSet());
         const std::vector<engine::BackupSetRecord> listed = engine::ListLocalCatalogues();
         EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const engine::BackupSetRecord& set) {
@@ -300,7 +309,11 @@ TEST_F(ScheduledBackupTest, RunsThatCannotBeMadeEndNotCompletedAndSayWhy) {
     const Case cases[] = {
         {root_ / L"not a project.xml", dest_, {}, RunProblem::ProjectUnreadable, {}, 740},
         {project.file, root_ / L"a file\\sets", {IDOK}, RunProblem::DestinationUnavailable, {120}, 43},
-        {project.file, root_ / L"a file\\sets", {IDRETRY, IDCANCEL}, RunProblem::DestinationUnavailable, {120, 120},
+        {project.file,
+         root_ / L"a file\\sets",
+         {IDRETRY, IDCANCEL},
+         RunProblem::DestinationUnavailable,
+         {120, 120},
          43},
     };
     for (const Case& c : cases) {

@@ -41,12 +41,24 @@ extern "C" __declspec(dllexport) int SBE_RunSchedule(const wchar_t* commandLine,
     return 0;
 }
 
-extern "C" __declspec(dllexport) const wchar_t* FakeCommandLine() { return g_commandLine.c_str(); }
-extern "C" __declspec(dllexport) uint32_t FakeBlockSize() { return g_blockSize; }
-extern "C" __declspec(dllexport) int FakeMessageAnswer() { return g_messageAnswer; }
-extern "C" __declspec(dllexport) int FakeWaitAnswer() { return g_waitAnswer; }
-extern "C" __declspec(dllexport) int FakeProgressCalls() { return g_progressCalls; }
-extern "C" __declspec(dllexport) int FakeSecondAnswer() { return g_secondAnswer; }
+extern "C" __declspec(dllexport) const wchar_t* FakeCommandLine() {
+    return g_commandLine.c_str();
+}
+extern "C" __declspec(dllexport) uint32_t FakeBlockSize() {
+    return g_blockSize;
+}
+extern "C" __declspec(dllexport) int FakeMessageAnswer() {
+    return g_messageAnswer;
+}
+extern "C" __declspec(dllexport) int FakeWaitAnswer() {
+    return g_waitAnswer;
+}
+extern "C" __declspec(dllexport) int FakeProgressCalls() {
+    return g_progressCalls;
+}
+extern "C" __declspec(dllexport) int FakeSecondAnswer() {
+    return g_secondAnswer;
+}
 extern "C" __declspec(dllexport) void FakeConfigure(int steps, int resultWhenDone) {
     g_steps = steps;
     g_resultWhenDone = resultWhenDone;

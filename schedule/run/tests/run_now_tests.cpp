@@ -11,7 +11,9 @@ using namespace schedule;
 
 namespace {
 
-std::wstring FakePath() { return platform::JoinPath(platform::ModuleFolder(), L"fake_schedule_library.dll"); }
+std::wstring FakePath() {
+    return platform::JoinPath(platform::ModuleFolder(), L"fake_schedule_library.dll");
+}
 
 // Counts the progress messages the run posts to the main window.
 int g_progressMessages = 0;
@@ -73,9 +75,9 @@ TEST_F(RunNowTest, TheResultDecidesTheMessageAndAFailedRunLeavesNoTrace) {
         bool destinationKept;  // an empty destination goes unless the run completed
     };
     const ScheduleLibrary library(FakePath());
-    for (const Case& c : {Case{kRunCompleted, kRunCompletedMessage, true},
-                          Case{kRunNotCompleted, kRunNotCompletedMessage, false},
-                          Case{kRunCompletedWithFailures, kRunCompletedMessage, false}}) {
+    for (const Case& c :
+         {Case{kRunCompleted, kRunCompletedMessage, true}, Case{kRunNotCompleted, kRunNotCompletedMessage, false},
+          Case{kRunCompletedWithFailures, kRunCompletedMessage, false}}) {
         SCOPED_TRACE(c.result);
         Configure(3, c.result);
         std::vector<int> shown;

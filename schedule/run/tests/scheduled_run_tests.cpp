@@ -85,6 +85,8 @@ TEST_F(ScheduledRunTest, DoesNothingWithoutAReadableProjectFile) {
 TEST_F(ScheduledRunTest, LogoffDuringTheRunSetsTheStopEventAndTheRunEndsNotCompleted) {
     FakeLibrary fake;
     ASSERT_TRUE(fake.loaded());
+    // A stop asked of an earlier run, with the event held open as the history page holds it.
+    const platform::NamedEvent earlierStop = platform::NamedEvent::Create(stopId_, true, true);
     const std::wstring commandLine = CommandLine();
     auto run = std::async(std::launch::async, [&] {
         const HRESULT com = CoInitialize(nullptr);
@@ -98,6 +100,7 @@ TEST_F(ScheduledRunTest, LogoffDuringTheRunSetsTheStopEventAndTheRunEndsNotCompl
     // The library is asked about progress before the stop, so the run is under way.
     for (int i = 0; i < 200 && fake.Get<int>("FakeProgressCalls") == 0; ++i) Sleep(25);
     ASSERT_GT(fake.Get<int>("FakeProgressCalls"), 0);
+    EXPECT_EQ(std::future_status::timeout, run.wait_for(300ms)) << "the earlier stop stopped this run";
 
     DWORD_PTR answer = 0;
     ASSERT_TRUE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
@@ -138,8 +141,8 @@ TEST(ScheduledRunCallbacksTest, ProgressStopsOnceTheStopEventIsSetAndWaitsReport
         int pump;
         int expected;
     };
-    for (const Case& c : {Case{unset.get(), 0, 1}, Case{unset.get(), 1, 0}, Case{stop.get(), 1, 1},
-                          Case{nullptr, 1, 1}, Case{nullptr, 0, 1}}) {
+    for (const Case& c : {Case{unset.get(), 0, 1}, Case{unset.get(), 1, 0}, Case{stop.get(), 1, 1}, Case{nullptr, 1, 1},
+                          Case{nullptr, 0, 1}}) {
         EXPECT_EQ(c.expected, callbacks.wait(c.handle, 30, c.pump)) << c.pump;
     }
 }
