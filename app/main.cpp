@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "platform/named_objects.h"
 #include "platform/path.h"
+#include "schedule/run/schedule_library.h"
 #include "schedule/run/scheduled_run.h"
 
 namespace {
@@ -48,7 +49,7 @@ int RunInteractive(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, in
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int showCommand) {
     config::SetConfiguration(config::ResolveConfigurationForThisProgram());
-    if (app::WantsScheduledRun(commandLine ? commandLine : L"")) {
+    if (schedule::ScheduledProjectFile(commandLine ? commandLine : L"")) {
         schedule::RunScheduleApp(instance, commandLine);
         return 0;
     }

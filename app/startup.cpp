@@ -9,14 +9,6 @@
 
 namespace app {
 
-bool WantsScheduledRun(const std::wstring& commandLine) {
-    const std::optional<std::wstring> project = platform::FindSwitch(commandLine, L"ScheduleOnly");
-    if (!project || project->empty()) return false;
-    platform::UniqueHandle file(CreateFileW(project->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid();
-}
-
 std::wstring InstanceGuardText(const std::wstring& programPath) {
     std::wstring text = platform::ToLower(programPath);
     for (wchar_t& c : text) {

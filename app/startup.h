@@ -9,10 +9,6 @@
 
 namespace app {
 
-// True when the command line's "ScheduleOnly" switch names a file that can be
-// opened for reading.
-[[nodiscard]] bool WantsScheduledRun(const std::wstring& commandLine);
-
 // The text the instance-guard names are built from: the program's full path in
 // lower case with every ":" and "\" replaced by "_".
 [[nodiscard]] std::wstring InstanceGuardText(const std::wstring& programPath);

@@ -6,10 +6,12 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# lmr_test(name SOURCES... LIBS... [DRIVES]) — one CTest test per program.
-# DRIVES: the test uses the shared extra drive letters and runs alone on them.
+# lmr_test(name SOURCES... LIBS... [DRIVES] [LOCKS name...]) — one CTest test
+# per program. DRIVES: the test uses the shared extra drive letters and runs
+# alone on them. LOCKS: other shared things the test must have to itself (e.g.
+# lmr_monitor: the one-per-logon schedule monitor).
 function(lmr_test name)
-  cmake_parse_arguments(ARG "DRIVES" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DRIVES" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   lmr_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lmr_testkit gtest)
@@ -22,7 +24,11 @@ function(lmr_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "WINEPREFIX=${LMR_WINEPREFIX}"
     TIMEOUT ${ARG_TIMEOUT})
+  set(locks ${ARG_LOCKS})
   if(ARG_DRIVES)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK lmr_test_drives)
+    list(APPEND locks lmr_test_drives)
+  endif()
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
 endfunction()

@@ -8,6 +8,8 @@
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "schedule/run/schedule_library.h"
+#include "schedule/schedule_notification.h"
 #include "tests/support/testkit.h"
 
 namespace {
@@ -111,7 +113,8 @@ TEST(Startup, ScheduledRunNeedsAReadableProjectFile) {
         {L"ScheduleOnly " + (folder / L"p.xml"), false},
         {L"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(app::WantsScheduledRun(c.commandLine), c.scheduled) << c.commandLine;
+    for (const auto& c : cases)
+        EXPECT_EQ(schedule::ScheduledProjectFile(c.commandLine).has_value(), c.scheduled) << c.commandLine;
     EXPECT_EQ(app::InstanceGuardText(L"C:\\Program Files\\Velmora\\LmrBackup.EXE"),
               L"c__program files_velmora_lmrbackup.exe");
 }
@@ -148,6 +151,28 @@ TEST(Startup, InstanceGuardTellsASecondCopy) {
     EXPECT_EQ(second.state(), app::InstanceState::RunningHere);
 }
 
+// Window changes made across processes land when the owner's thread gets to
+// them: poll for the state instead of reading it once.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    for (int i = 0; i < 100; ++i) {
+        if (condition()) return true;
+        Sleep(100);
+    }
+    return condition();
+}
+
+// The monitor that an interactive start launches; closed so that no copy
+// outlives the test in the prefix.
+void CloseMonitor() {
+    const schedule::WindowIdentity monitor = schedule::MonitorWindowIdentity();
+    Eventually([&] {
+        const HWND window = FindWindowW(monitor.className.c_str(), monitor.windowName.c_str());
+        if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+        return window == nullptr;
+    });
+}
+
 TEST(Startup, ASecondStartRaisesTheFirstCopyAndEnds) {
     const std::wstring program = platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe");
     PROCESS_INFORMATION first{};
@@ -163,12 +188,13 @@ TEST(Startup, ASecondStartRaisesTheFirstCopyAndEnds) {
     }
     ASSERT_TRUE(window) << "the first copy shows its main window";
     ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(Eventually([&] { return IsIconic(window) != FALSE; }));
 
     const std::optional<DWORD> secondExit = platform::StartProgram(program, {}, true);
     ASSERT_TRUE(secondExit);
     EXPECT_EQ(*secondExit, 0u);
     EXPECT_EQ(WaitForSingleObject(firstProcess.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the first copy runs on";
-    EXPECT_FALSE(IsIconic(window)) << "the first copy was restored";
+    EXPECT_TRUE(Eventually([&] { return !IsIconic(window); })) << "the first copy was restored";
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(firstProcess.get(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
@@ -176,4 +202,5 @@ TEST(Startup, ASecondStartRaisesTheFirstCopyAndEnds) {
     DWORD exitCode = 1;
     GetExitCodeProcess(firstProcess.get(), &exitCode);
     EXPECT_EQ(exitCode, 0u);
+    CloseMonitor();
 }
