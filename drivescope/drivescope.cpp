@@ -33,7 +33,8 @@ std::wstring DescriptorText(const std::vector<char>& data, DWORD returned, DWORD
 // device cannot be asked.
 bool ProductName(wchar_t letter, std::wstring& name) {
     const wchar_t device[] = {L'\\', L'\\', L'.', L'\\', letter, L':', L'\0'};
-    const HANDLE volume = CreateFileW(device, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE volume =
+        CreateFileW(device, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (volume == INVALID_HANDLE_VALUE) return false;
     STORAGE_PROPERTY_QUERY query{};
     query.PropertyId = StorageDeviceProperty;
@@ -57,7 +58,8 @@ void FillEntry(unsigned char* entry, wchar_t letter) {
     const wchar_t root[] = {letter, L':', L'\\', L'\0'};
     const uint32_t type = GetDriveTypeW(root);
     std::wstring name;
-    const uint32_t unusable = (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN || !ProductName(letter, name)) ? 1 : 0;
+    const uint32_t unusable =
+        (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN || !ProductName(letter, name)) ? 1 : 0;
     if (name.size() >= kNameCapacity) name.resize(kNameCapacity - 1);
     memcpy(entry, &unusable, sizeof unusable);
     memcpy(entry + 4, &type, sizeof type);

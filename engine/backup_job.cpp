@@ -12,7 +12,9 @@ namespace {
 
 constexpr uint64_t kLargeFileSize = 1ULL << 32;
 
-bool Stops(int16_t answer) { return answer != 0; }
+bool Stops(int16_t answer) {
+    return answer != 0;
+}
 
 int32_t Percent(uint32_t done, uint32_t steps) {
     return static_cast<int32_t>(static_cast<double>(done) * 100.0 / static_cast<double>(steps));
@@ -29,14 +31,18 @@ BackupJob::BackupJob(const selection::ScanResult* entries, std::wstring destinat
                      uint64_t totalSize)
     : entries_(entries), destination_(std::move(destination)), note_(std::move(note)), totalSize_(totalSize) {}
 
-BackupJob::~BackupJob() { CloseShadowCopies(snapshots_); }
+BackupJob::~BackupJob() {
+    CloseShadowCopies(snapshots_);
+}
 
 void BackupJob::SetProgress(ProgressCallback progress, void* userData) {
     progress_ = progress;
     userData_ = userData;
 }
 
-void BackupJob::SetCategorySource(std::wstring path) { categorySource_ = std::move(path); }
+void BackupJob::SetCategorySource(std::wstring path) {
+    categorySource_ = std::move(path);
+}
 
 JobProblem BackupJob::problem() const {
     if (!entries_) return JobProblem::NoEntries;
@@ -156,7 +162,9 @@ bool BackupJob::EnsureFolder(const std::wstring& folder) {
     return made;
 }
 
-void BackupJob::FinishSet() { MarkAndEquipSet(categorySource_, destination_); }
+void BackupJob::FinishSet() {
+    MarkAndEquipSet(categorySource_, destination_);
+}
 
 int16_t BackupJob::Abort(int16_t value) {
     aborted_ = true;

@@ -48,8 +48,8 @@ inline constexpr int16_t kStopRun = -128;
 inline constexpr intptr_t kFileErrorCode = -1;
 
 struct BackupJobResult {
-    std::wstring setName;  // last component of the destination, without extension
-    std::wstring setPath;  // destination, "\", set name
+    std::wstring setName;    // last component of the destination, without extension
+    std::wstring setPath;    // destination, "\", set name
     uint64_t totalSize = 0;  // as the caller gave it
     FILETIME finishedAt{};   // local time
     std::wstring note;
@@ -65,12 +65,12 @@ struct FailedFile {
 struct BackupSummary {
     std::wstring setName;
     std::wstring destination;
-    FILETIME startedAt{};   // local time
-    FILETIME finishedAt{};  // local time
+    FILETIME startedAt{};    // local time
+    FILETIME finishedAt{};   // local time
     int32_t filesTotal = 0;  // files the run was given
     uint32_t filesCopied = 0;
     uint32_t filesFailed = 0;
-    std::vector<FailedFile> failedFiles;  // in processing order
+    std::vector<FailedFile> failedFiles;                  // in processing order
     std::vector<selection::SkippedEntry> skippedEntries;  // what the scan could not take
 };
 

@@ -9,9 +9,13 @@ namespace {
 constexpr wchar_t kMarkerStem[] = L"~VelTFR";
 constexpr wchar_t kMarkerExtension[] = L"~$VelmoraBackupTFR$";
 
-HRESULT LastError() { return HRESULT_FROM_WIN32(GetLastError()); }
+HRESULT LastError() {
+    return HRESULT_FROM_WIN32(GetLastError());
+}
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 }  // namespace
 

@@ -32,9 +32,13 @@ std::optional<std::vector<DriveInfo>> DriveList() {
     return QueryDriveInfo();
 }
 
-std::wstring RootOf(int driveIndex) { return std::wstring{static_cast<wchar_t>(L'A' + driveIndex)} + L":\\"; }
+std::wstring RootOf(int driveIndex) {
+    return std::wstring{static_cast<wchar_t>(L'A' + driveIndex)} + L":\\";
+}
 
-bool IsUsableFolder(const std::wstring& folder) { return platform::FolderExists(folder) && !IsNotWritable(folder); }
+bool IsUsableFolder(const std::wstring& folder) {
+    return platform::FolderExists(folder) && !IsNotWritable(folder);
+}
 
 bool NamedLikeProduct(const DriveInfo& drive, const std::wstring& prefix) {
     return !prefix.empty() && platform::StartsWithNoCase(drive.productName, prefix);
@@ -102,7 +106,9 @@ std::optional<std::wstring> VolumeFileSystem(const std::wstring& root) {
     return std::wstring(fileSystem);
 }
 
-bool IsLinkOrJunction(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+bool IsLinkOrJunction(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
 
 void DeleteFolderContents(const std::wstring& folder) {
     WIN32_FIND_DATAW found;
@@ -148,7 +154,9 @@ std::optional<std::vector<DriveInfo>> QueryDriveInfo() {
     return drives;
 }
 
-void SetDriveInfoSourceForTests(DriveInfoSource source) { TestDriveInfoSource() = std::move(source); }
+void SetDriveInfoSourceForTests(DriveInfoSource source) {
+    TestDriveInfoSource() = std::move(source);
+}
 
 void RememberDestination(const std::wstring& folder) {
     (void)config::SetUserString(config::user::kBackupPath, folder);
@@ -157,7 +165,9 @@ void RememberDestination(const std::wstring& folder) {
         (void)config::SetUserString(config::user::kDiscGuid, *identity);
 }
 
-std::wstring DefaultDestination() { return platform::WithTrailingBackslash(ChooseDestination()); }
+std::wstring DefaultDestination() {
+    return platform::WithTrailingBackslash(ChooseDestination());
+}
 
 std::optional<std::wstring> FindProductDrive() {
     const std::wstring prefix = config::GetInstallString(config::install::kDefaultDrive);
@@ -190,8 +200,8 @@ bool IsNotWritable(const std::wstring& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring probe =
             platform::JoinPath(folder, stamp + (attempt ? L"-" + std::to_wstring(attempt) : std::wstring{}));
-        platform::UniqueHandle file{CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr)};
+        platform::UniqueHandle file{
+            CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
         if (file) {
             file.reset();
             DeleteFileW(probe.c_str());
@@ -225,7 +235,9 @@ bool FileSystemTakesLargeFiles(std::wstring_view fileSystemName) {
     return !platform::StartsWithNoCase(fileSystemName, L"FAT");  // FAT12, FAT16, FAT32; exFAT takes them
 }
 
-void SetFileSystemSourceForTests(FileSystemSource source) { TestFileSystemSource() = std::move(source); }
+void SetFileSystemSourceForTests(FileSystemSource source) {
+    TestFileSystemSource() = std::move(source);
+}
 
 bool DeleteSetFolder(const std::wstring& path) {
     if (!config::GetInstallInt(config::install::kDeleteTempFile) || path.find(L':') == std::wstring::npos ||

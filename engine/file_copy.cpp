@@ -23,15 +23,21 @@ CopyOutcome Failure(FailureReason reason, DWORD error) {
 FailureReason OpenFailureReason(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return FailureReason::Vanished;
+        case ERROR_PATH_NOT_FOUND:
+            return FailureReason::Vanished;
         case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION: return FailureReason::Locked;
-        case ERROR_ACCESS_DENIED: return FailureReason::Denied;
-        default: return FailureReason::CannotOpen;
+        case ERROR_LOCK_VIOLATION:
+            return FailureReason::Locked;
+        case ERROR_ACCESS_DENIED:
+            return FailureReason::Denied;
+        default:
+            return FailureReason::CannotOpen;
     }
 }
 
-bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+bool IsDiskFull(DWORD error) {
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
 
 HANDLE OpenSource(const std::wstring& path) {
     return CreateFileW(platform::ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -14,16 +14,16 @@ namespace engine {
 
 // Why a file could not be saved.
 enum class FailureReason {
-    CannotOpen,     // the source could not be opened (other causes)
-    Locked,         // another program holds the source open
-    Denied,         // no permission to read the source
-    Vanished,       // the source no longer exists
-    ReadError,      // reading the source failed
-    TooLarge,       // 4 GiB or more for a destination that cannot hold it
-    CannotCreate,   // the copy could not be created in the set
-    WriteError,     // writing the copy failed
-    DiskFull,       // the destination ran out of space
-    Cancelled,      // the run was stopped during this file
+    CannotOpen,    // the source could not be opened (other causes)
+    Locked,        // another program holds the source open
+    Denied,        // no permission to read the source
+    Vanished,      // the source no longer exists
+    ReadError,     // reading the source failed
+    TooLarge,      // 4 GiB or more for a destination that cannot hold it
+    CannotCreate,  // the copy could not be created in the set
+    WriteError,    // writing the copy failed
+    DiskFull,      // the destination ran out of space
+    Cancelled,     // the run was stopped during this file
 };
 
 // Bytes moved per read and write. One buffer per file copy; nothing more of a
@@ -37,7 +37,7 @@ using ChunkCallback = std::function<bool(uint64_t bytesWritten)>;
 struct CopyOutcome {
     bool ok = false;
     FailureReason reason = FailureReason::CannotOpen;
-    DWORD error = 0;          // the system error behind `reason`
+    DWORD error = 0;                                   // the system error behind `reason`
     DWORD sourceAttributes = INVALID_FILE_ATTRIBUTES;  // of the live source, when it was read
 };
 

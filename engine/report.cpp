@@ -37,25 +37,38 @@ constexpr wchar_t kFallbackProduct[] = L"Velmora Lumenar Backup";
 // no numbered texts for these.
 const wchar_t* ReasonText(FailureReason reason) {
     switch (reason) {
-        case FailureReason::CannotOpen: return L"cannot be opened";
-        case FailureReason::Locked: return L"in use by another program";
-        case FailureReason::Denied: return L"access denied";
-        case FailureReason::Vanished: return L"no longer exists";
-        case FailureReason::ReadError: return L"read error";
-        case FailureReason::TooLarge: return L"too large for the destination's file system";
-        case FailureReason::CannotCreate: return L"cannot be created in the backup set";
-        case FailureReason::WriteError: return L"write error";
-        case FailureReason::DiskFull: return L"destination disk full";
-        case FailureReason::Cancelled: return L"backup stopped";
+        case FailureReason::CannotOpen:
+            return L"cannot be opened";
+        case FailureReason::Locked:
+            return L"in use by another program";
+        case FailureReason::Denied:
+            return L"access denied";
+        case FailureReason::Vanished:
+            return L"no longer exists";
+        case FailureReason::ReadError:
+            return L"read error";
+        case FailureReason::TooLarge:
+            return L"too large for the destination's file system";
+        case FailureReason::CannotCreate:
+            return L"cannot be created in the backup set";
+        case FailureReason::WriteError:
+            return L"write error";
+        case FailureReason::DiskFull:
+            return L"destination disk full";
+        case FailureReason::Cancelled:
+            return L"backup stopped";
     }
     return L"";
 }
 
 const wchar_t* SkipText(selection::SkipReason reason) {
     switch (reason) {
-        case selection::SkipReason::PathTooLong: return L"path too long";
-        case selection::SkipReason::FolderUnreadable: return L"folder cannot be read";
-        case selection::SkipReason::ReparsePoint: return L"link not followed";
+        case selection::SkipReason::PathTooLong:
+            return L"path too long";
+        case selection::SkipReason::FolderUnreadable:
+            return L"folder cannot be read";
+        case selection::SkipReason::ReparsePoint:
+            return L"link not followed";
     }
     return L"";
 }
@@ -65,7 +78,9 @@ std::wstring TimeText(const FILETIME& time) {
     return platform::FormatUserDate(local) + L" " + platform::FormatUserTime(local);
 }
 
-std::wstring Line(std::wstring_view text) { return std::wstring(text) + kLineEnd; }
+std::wstring Line(std::wstring_view text) {
+    return std::wstring(text) + kLineEnd;
+}
 
 std::wstring LabelledLine(const LabelSource& labels, int label, std::wstring_view value) {
     return Line(kIndent + labels(label) + kIndent + std::wstring(value));
@@ -114,9 +129,9 @@ std::wstring RestoreNoteText(const BackupSetRecord& record, const LabelSource& l
 
 std::wstring ReportFolder() {
     const std::wstring documents = platform::SpecialFolder(CSIDL_PERSONAL, true).value_or(L"");
-    const std::wstring folder = platform::JoinPath(
-        platform::JoinPath(documents, VersionText(L"CompanyName", kFallbackCompany)),
-        VersionText(L"ProductName", kFallbackProduct));
+    const std::wstring folder =
+        platform::JoinPath(platform::JoinPath(documents, VersionText(L"CompanyName", kFallbackCompany)),
+                           VersionText(L"ProductName", kFallbackProduct));
     (void)platform::CreateFolderTree(folder);
     return folder;
 }

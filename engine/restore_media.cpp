@@ -11,7 +11,9 @@ namespace engine {
 
 namespace {
 
-bool IsFile(const std::wstring& path) { return platform::FileExists(path) && !platform::FolderExists(path); }
+bool IsFile(const std::wstring& path) {
+    return platform::FileExists(path) && !platform::FolderExists(path);
+}
 
 void WriteSetMarker(const std::wstring& setFolder) {
     const std::wstring marker = platform::JoinPath(setFolder, kSetMarkerName);
@@ -45,7 +47,8 @@ void CopyRestoreMedia(const std::wstring& setFolder) {
 
 bool LaunchRestoreTool(const BackupSetRecord& record) {
     std::wstring tool = platform::JoinPath(record.saveTo, kRestoreToolName);
-    if (record.saveTo.empty() || !IsFile(tool)) tool = platform::JoinPath(config::Config().programFolder, kRestoreToolName);
+    if (record.saveTo.empty() || !IsFile(tool))
+        tool = platform::JoinPath(config::Config().programFolder, kRestoreToolName);
     if (!IsFile(tool)) return false;
     return platform::StartProgram(tool, L"/F:\"" + record.destDozFile + L"\"").has_value();
 }

@@ -11,9 +11,13 @@ namespace engine {
 
 namespace {
 
-std::wstring Root(wchar_t letter) { return std::wstring{letter} + L":\\"; }
+std::wstring Root(wchar_t letter) {
+    return std::wstring{letter} + L":\\";
+}
 
-bool IsFixed(wchar_t letter) { return GetDriveTypeW(Root(letter).c_str()) == DRIVE_FIXED; }
+bool IsFixed(wchar_t letter) {
+    return GetDriveTypeW(Root(letter).c_str()) == DRIVE_FIXED;
+}
 
 bool HasFixedNtfsDrive() {
     platform::QuietErrorMode quiet;
@@ -62,8 +66,8 @@ void OpenShadowCopies(ShadowCopyState& state) {
     if (!config::GetInstallInt(config::install::kShadowCopySupportShadowCopy)) return;
     const wchar_t* name = LibraryNameForThisSystem();
     if (!name) return;
-    state.library = platform::UniqueModule{
-        LoadLibraryW(platform::JoinPath(config::Config().programFolder, name).c_str())};
+    state.library =
+        platform::UniqueModule{LoadLibraryW(platform::JoinPath(config::Config().programFolder, name).c_str())};
     state.shadowActive = state.library && PrepareSnapshots(state);
 }
 
@@ -78,8 +82,7 @@ std::optional<std::wstring> ShadowPathOf(const ShadowCopyState& state, const std
 
 void CloseShadowCopies(ShadowCopyState& state) {
     if (state.library && state.client) {
-        if (const auto closeAll = state.library.Export<snapline::CloseAll>(snapline::kCloseAll))
-            closeAll(state.client);
+        if (const auto closeAll = state.library.Export<snapline::CloseAll>(snapline::kCloseAll)) closeAll(state.client);
         state.client = nullptr;
     }
     if (state.library) {

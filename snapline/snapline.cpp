@@ -1,8 +1,9 @@
 // The shadow-copy library: a snapshot set of the fixed volumes through the
 // volume shadow copy service's backup components.
 #include <windows.h>
-#include <vss.h>
+// The service's headers need the Windows types first.
 #include <vsbackup.h>
+#include <vss.h>
 
 #include <cwchar>
 #include <string>
@@ -42,7 +43,9 @@ bool Finish(HRESULT started, IVssAsync* async) {
     return ok;
 }
 
-wchar_t UpperLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+wchar_t UpperLetter(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
 
 }  // namespace
 
@@ -95,8 +98,7 @@ __declspec(dllexport) int VSS_AddSnapshotSetVolume(void* handle, const wchar_t* 
     Client* client = static_cast<Client*>(handle);
     if (!client || !client->setStarted || !volumeRoot || !volumeRoot[0]) return 0;
     VSS_ID snapshot{};
-    if (FAILED(client->components->AddToSnapshotSet(const_cast<wchar_t*>(volumeRoot), GUID_NULL, &snapshot)))
-        return 0;
+    if (FAILED(client->components->AddToSnapshotSet(const_cast<wchar_t*>(volumeRoot), GUID_NULL, &snapshot))) return 0;
     client->volumes.push_back({UpperLetter(volumeRoot[0]), snapshot, {}});
     return 1;
 }

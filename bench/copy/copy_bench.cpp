@@ -144,8 +144,8 @@ int TimeEngine(const std::wstring& root, const std::wstring& set) {
 int TimeXcopy(const std::wstring& root, const std::wstring& set) {
     const std::wstring source = platform::JoinPath(root, L"data\\" + set);
     if (set == L"empty") (void)platform::CreateFolderTree(source);
-    std::wstring line = L"xcopy.exe \"" + source + L"\" \"" + platform::JoinPath(root, L"out\\xcopy-" + set) +
-                        L"\" /E /I /H /K /Y";
+    std::wstring line =
+        L"xcopy.exe \"" + source + L"\" \"" + platform::JoinPath(root, L"out\\xcopy-" + set) + L"\" /E /I /H /K /Y";
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     platform::UniqueHandle nul{CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                            OPEN_EXISTING, 0, nullptr)};

@@ -31,14 +31,28 @@ using XmlText = std::unique_ptr<xmlChar, XmlTextDeleter>;
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\"?>\n";
 
-const xmlChar* Name(const char* name) { return reinterpret_cast<const xmlChar*>(name); }
+const xmlChar* Name(const char* name) {
+    return reinterpret_cast<const xmlChar*>(name);
+}
 
 // The elements of "BACKUP", in the order they are written and read.
-enum class Field { Password, ProjectName, Comment, SaveTo, TotalSize, TotalFileNum, BackupType, BackupProject,
-                   SaveInHd, BackupTime, DestDozFile, DriveInfo };
-constexpr const char* kFieldNames[] = {"PASSWORD",     "PROJECTNAME",   "COMMENT",  "SAVETO",
-                                       "TOTALSIZE",    "TOTALFILENUM",  "BACKUPTYPE", "BACKUPPROJECT",
-                                       "SAVEINHD",     "BACKUPTIME",    "DestDOZFile", "DriveInfo"};
+enum class Field {
+    Password,
+    ProjectName,
+    Comment,
+    SaveTo,
+    TotalSize,
+    TotalFileNum,
+    BackupType,
+    BackupProject,
+    SaveInHd,
+    BackupTime,
+    DestDozFile,
+    DriveInfo
+};
+constexpr const char* kFieldNames[] = {"PASSWORD",  "PROJECTNAME",  "COMMENT",     "SAVETO",
+                                       "TOTALSIZE", "TOTALFILENUM", "BACKUPTYPE",  "BACKUPPROJECT",
+                                       "SAVEINHD",  "BACKUPTIME",   "DestDOZFile", "DriveInfo"};
 
 void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to) {
     for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
@@ -75,17 +89,28 @@ std::wstring DecodeComment(std::wstring_view text) {
 
 std::wstring FieldText(const BackupSetRecord& record, Field field) {
     switch (field) {
-        case Field::Password: return record.password;
-        case Field::ProjectName: return record.projectName;
-        case Field::Comment: return record.comment;
-        case Field::SaveTo: return record.saveTo;
-        case Field::TotalSize: return std::to_wstring(record.totalSize);
-        case Field::TotalFileNum: return std::to_wstring(record.totalFileNum);
-        case Field::BackupType: return std::to_wstring(record.backupType);
-        case Field::BackupProject: return std::to_wstring(record.backupProject);
-        case Field::SaveInHd: return std::to_wstring(record.saveInHd);
-        case Field::BackupTime: return std::to_wstring(record.backupTime);
-        case Field::DestDozFile: return record.destDozFile;
+        case Field::Password:
+            return record.password;
+        case Field::ProjectName:
+            return record.projectName;
+        case Field::Comment:
+            return record.comment;
+        case Field::SaveTo:
+            return record.saveTo;
+        case Field::TotalSize:
+            return std::to_wstring(record.totalSize);
+        case Field::TotalFileNum:
+            return std::to_wstring(record.totalFileNum);
+        case Field::BackupType:
+            return std::to_wstring(record.backupType);
+        case Field::BackupProject:
+            return std::to_wstring(record.backupProject);
+        case Field::SaveInHd:
+            return std::to_wstring(record.saveInHd);
+        case Field::BackupTime:
+            return std::to_wstring(record.backupTime);
+        case Field::DestDozFile:
+            return record.destDozFile;
         case Field::DriveInfo: {
             std::wstring text;
             for (const DriveIdentity& identity : record.driveTable) text += platform::GuidToText(identity);
@@ -109,23 +134,46 @@ int64_t LeadingNumber(std::wstring_view text) {
 
 void StoreField(BackupSetRecord& record, Field field, const std::wstring& text) {
     switch (field) {
-        case Field::Password: record.password = text; break;
-        case Field::ProjectName: record.projectName = text; break;
-        case Field::Comment: record.comment = DecodeComment(text); break;
-        case Field::SaveTo: record.saveTo = text; break;
-        case Field::TotalSize: record.totalSize = LeadingNumber(text); break;
-        case Field::TotalFileNum: record.totalFileNum = LeadingNumber(text); break;
-        case Field::BackupType: record.backupType = static_cast<int32_t>(LeadingNumber(text)); break;
-        case Field::BackupProject: record.backupProject = static_cast<int32_t>(LeadingNumber(text)); break;
-        case Field::SaveInHd: record.saveInHd = static_cast<int32_t>(LeadingNumber(text)); break;
-        case Field::BackupTime: record.backupTime = LeadingNumber(text); break;
-        case Field::DestDozFile: record.destDozFile = text; break;
+        case Field::Password:
+            record.password = text;
+            break;
+        case Field::ProjectName:
+            record.projectName = text;
+            break;
+        case Field::Comment:
+            record.comment = DecodeComment(text);
+            break;
+        case Field::SaveTo:
+            record.saveTo = text;
+            break;
+        case Field::TotalSize:
+            record.totalSize = LeadingNumber(text);
+            break;
+        case Field::TotalFileNum:
+            record.totalFileNum = LeadingNumber(text);
+            break;
+        case Field::BackupType:
+            record.backupType = static_cast<int32_t>(LeadingNumber(text));
+            break;
+        case Field::BackupProject:
+            record.backupProject = static_cast<int32_t>(LeadingNumber(text));
+            break;
+        case Field::SaveInHd:
+            record.saveInHd = static_cast<int32_t>(LeadingNumber(text));
+            break;
+        case Field::BackupTime:
+            record.backupTime = LeadingNumber(text);
+            break;
+        case Field::DestDozFile:
+            record.destDozFile = text;
+            break;
         case Field::DriveInfo:
             for (size_t n = 0; n < record.driveTable.size(); ++n) {
                 const size_t at = n * platform::kGuidTextLength;
                 const std::optional<GUID> identity =
-                    at < text.size() ? platform::GuidFromText(std::wstring_view(text).substr(at, platform::kGuidTextLength))
-                                     : std::nullopt;
+                    at < text.size()
+                        ? platform::GuidFromText(std::wstring_view(text).substr(at, platform::kGuidTextLength))
+                        : std::nullopt;
                 record.driveTable[n] = identity.value_or(GUID{});
             }
             break;
@@ -192,9 +240,9 @@ bool WriteCatalogue(const BackupSetRecord& record, const std::wstring& path) {
     if (!save) return false;
     const bool saved = xmlSaveDoc(save, doc.get()) >= 0;
     if (xmlSaveClose(save) < 0 || !saved) return false;
-    const std::string bytes = std::string(kDeclaration) +
-                              std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                                          static_cast<size_t>(xmlBufferLength(buffer.get())));
+    const std::string bytes =
+        std::string(kDeclaration) + std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                                                static_cast<size_t>(xmlBufferLength(buffer.get())));
     return platform::WriteFileAtomically(path, bytes);
 }
 

@@ -25,13 +25,13 @@ inline constexpr size_t kCataloguePathCapacity = 260;
 
 // One backup set, as the pages and lists hold it.
 struct BackupSetRecord {
-    std::wstring password;     // stored as plain text like every other field
-    std::wstring projectName;  // the set's name
-    std::wstring guid;         // identity text in braces; empty: a new one is made when written
-    int64_t totalSize = 0;     // bytes of the selection
-    int64_t totalFileNum = 0;  // files saved
-    int64_t backupTime = 0;    // FILETIME ticks holding local time
-    int32_t backupType = 0;    // 0 full, 2 incremental (as the pages write it)
+    std::wstring password;      // stored as plain text like every other field
+    std::wstring projectName;   // the set's name
+    std::wstring guid;          // identity text in braces; empty: a new one is made when written
+    int64_t totalSize = 0;      // bytes of the selection
+    int64_t totalFileNum = 0;   // files saved
+    int64_t backupTime = 0;     // FILETIME ticks holding local time
+    int32_t backupType = 0;     // 0 full, 2 incremental (as the pages write it)
     int32_t backupProject = 0;  // 2: started from a project's settings page
     std::wstring comment;       // line breaks are "\r\n"
     int32_t saveInHd = 0;

@@ -19,9 +19,8 @@ struct RestoreMediaFile {
     const wchar_t* setFile;
 };
 inline constexpr RestoreMediaFile kRestoreMedia[] = {
-    {L"RestoreAutorun.dat", L"Autorun.inf"}, {L"uRewind.exe", L"uRewind.exe"},
-    {L"unicows.dll", L"unicows.dll"},        {L"RewindRes.dll", L"RewindRes.dll"},
-    {L"msvcp60.dll", L"msvcp60.dll"},
+    {L"RestoreAutorun.dat", L"Autorun.inf"}, {L"uRewind.exe", L"uRewind.exe"}, {L"unicows.dll", L"unicows.dll"},
+    {L"RewindRes.dll", L"RewindRes.dll"},    {L"msvcp60.dll", L"msvcp60.dll"},
 };
 
 // The set's name: the last component of the destination folder without its

@@ -12,7 +12,9 @@ namespace engine {
 
 namespace {
 
-std::wstring RootFile(wchar_t letter, const wchar_t* name) { return std::wstring{letter} + L":\\" + name; }
+std::wstring RootFile(wchar_t letter, const wchar_t* name) {
+    return std::wstring{letter} + L":\\" + name;
+}
 
 std::wstring IdentityFilePath(wchar_t letter) {
     wchar_t path[32];

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <shlobj.h>
 
 #include "app/config/configuration.h"
@@ -42,7 +41,8 @@ TEST(Destinations, RemappedThroughTheDriveIdentity) {
     const std::wstring f = testkit::CleanTestDrive(L'F');
     testkit::WriteTree(e, {{L"Sets\\A\\", ""}});
     RememberDestination(e + L"Sets\\A");
-    EXPECT_EQ(config::GetUserString(config::user::kDiscGuid), platform::GuidToText(ReadDriveIdentity(L'E', DRIVE_FIXED)));
+    EXPECT_EQ(config::GetUserString(config::user::kDiscGuid),
+              platform::GuidToText(ReadDriveIdentity(L'E', DRIVE_FIXED)));
     EXPECT_EQ(DefaultDestination(), e + L"Sets\\A\\");
 
     // The disk that was E: now answers as F:, and E: is another disk.
@@ -83,8 +83,8 @@ TEST(Destinations, ProductDriveRules) {
         SCOPED_TRACE(c.name);
         enginetest::ProgramFixture program({{L"TarnBackup.set", std::string("[USER]\r\n") + c.settings}});
         FakeDrives({{L'R', L"TARN Portable 2TB"}, {L'F', L"Other disk"}});
-        Remember(e + L"Sets\\A", c.discGuid == L"*" ? platform::GuidToText(ReadDriveIdentity(L'E', DRIVE_FIXED))
-                                                    : c.discGuid);
+        Remember(e + L"Sets\\A",
+                 c.discGuid == L"*" ? platform::GuidToText(ReadDriveIdentity(L'E', DRIVE_FIXED)) : c.discGuid);
         EXPECT_EQ(DefaultDestination(), c.expected);
     }
     enginetest::ProgramFixture program;

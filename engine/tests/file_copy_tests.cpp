@@ -16,7 +16,8 @@ uint64_t WriteTimeOf(const std::wstring& path) {
 }
 
 void SetWriteTime(const std::wstring& path, uint64_t ticks) {
-    platform::UniqueHandle file{CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+    platform::UniqueHandle file{
+        CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
     FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
     ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &time));
 }
@@ -43,10 +44,13 @@ TEST(CopyFileData, SizesChunksTimesAndAttributes) {
         testkit::WriteTree(folder.path(), {{L"source.bin", std::string(c.size, 's'), FILE_ATTRIBUTE_HIDDEN}});
         SetWriteTime(source, 130'000'000'000'000'000ULL);
         std::vector<uint64_t> chunks;
-        const CopyOutcome outcome = CopyFileData(source, L"", target, [&](uint64_t written) {
-            chunks.push_back(written);
-            return true;
-        }, buffer);
+        const CopyOutcome outcome = CopyFileData(
+            source, L"", target,
+            [&](uint64_t written) {
+                chunks.push_back(written);
+                return true;
+            },
+            buffer);
         ASSERT_TRUE(outcome.ok);
         EXPECT_EQ(chunks, c.chunks);
         EXPECT_EQ(testkit::ReadFileBytes(target), std::string(c.size, 's'));
@@ -65,8 +69,8 @@ TEST(CopyFileData, ReplacesAnExistingCopyAndStopsWhenAsked) {
     EXPECT_EQ(testkit::ReadFileBytes(folder / L"old.bin"), std::string(3 * kCopyChunkSize, 'n'));
 
     int calls = 0;
-    const CopyOutcome stopped =
-        CopyFileData(folder / L"source.bin", L"", folder / L"stopped.bin", [&](uint64_t) { return ++calls < 2; }, buffer);
+    const CopyOutcome stopped = CopyFileData(
+        folder / L"source.bin", L"", folder / L"stopped.bin", [&](uint64_t) { return ++calls < 2; }, buffer);
     EXPECT_FALSE(stopped.ok);
     EXPECT_EQ(stopped.reason, FailureReason::Cancelled);
     EXPECT_EQ(calls, 2);
@@ -84,10 +88,12 @@ TEST(CopyFileData, LockedSourceUsesTheAlternative) {
 
     ASSERT_TRUE(CopyFileData(folder / L"live.txt", folder / L"shadow.txt", folder / L"b.txt", nullptr, buffer).ok);
     EXPECT_EQ(testkit::ReadFileBytes(folder / L"b.txt"), "snapshot");
-    EXPECT_TRUE(GetFileAttributesW((folder / L"b.txt").c_str()) & FILE_ATTRIBUTE_SYSTEM) << "the live file's attributes";
+    EXPECT_TRUE(GetFileAttributesW((folder / L"b.txt").c_str()) & FILE_ATTRIBUTE_SYSTEM)
+        << "the live file's attributes";
 
     const CopyOutcome missing = CopyFileData(folder / L"none.txt", L"", folder / L"c.txt", nullptr, buffer);
     EXPECT_EQ(missing.reason, FailureReason::Vanished);
-    const CopyOutcome noFolder = CopyFileData(folder / L"shadow.txt", L"", folder / L"no\\such\\d.txt", nullptr, buffer);
+    const CopyOutcome noFolder =
+        CopyFileData(folder / L"shadow.txt", L"", folder / L"no\\such\\d.txt", nullptr, buffer);
     EXPECT_EQ(noFolder.reason, FailureReason::CannotCreate);
 }

@@ -22,8 +22,11 @@ std::vector<std::wstring> NamesIn(const std::wstring& folder) {
 }
 
 const std::vector<testkit::FileSpec> kRestoreMediaFiles = {
-    {L"RestoreAutorun.dat", "[autorun]"}, {L"uRewind.exe", "tool"}, {L"unicows.dll", "u"},
-    {L"RewindRes.dll", "r"},              {L"msvcp60.dll", "m"},
+    {L"RestoreAutorun.dat", "[autorun]"},
+    {L"uRewind.exe", "tool"},
+    {L"unicows.dll", "u"},
+    {L"RewindRes.dll", "r"},
+    {L"msvcp60.dll", "m"},
 };
 
 }  // namespace
@@ -39,12 +42,17 @@ TEST(FinishSet, MarkerCategoryAndRestoreMediaBySwitch) {
         DWORD markerAttributes;
     };
     const Case cases[] = {
-        {"defaults", "", "",
+        {"defaults",
+         "",
+         "",
          {L"Autorun.inf", L"RewindRes.dll", L"VelBackup.dav", L"VelBackupedFlag", L"msvcp60.dll", L"uRewind.exe",
           L"unicows.dll"},
          0},
-        {"hidden marker, no copies", "HideBackupedFlag=1\r\n", "CopyCatagory=0\r\nCopyRestore=0\r\n",
-         {L"VelBackupedFlag"}, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        {"hidden marker, no copies",
+         "HideBackupedFlag=1\r\n",
+         "CopyCatagory=0\r\nCopyRestore=0\r\n",
+         {L"VelBackupedFlag"},
+         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
         {"no marker", "SupportBackupedFlag=0\r\n", "CopyRestore=0\r\n", {L"VelBackup.dav"}, 0},
     };
     int n = 0;
@@ -139,17 +147,17 @@ TEST(Report, LinesWithAndWithoutFailedFiles) {
     const std::wstring separator = std::wstring(146, L'-') + L"\r\n";
     const std::wstring head = separator + L"<68>\r\n   <69>   Set1\r\n   <70>   E:\\Sets\\Set1\r\n   <72>   " + when +
                               L"\r\n   <130>   3\r\n   <71>   3\r\n";
-    EXPECT_EQ(BackupReportText(summary, labels),
-              head + L"   <133>   0\r\n   <73>   " + when + L"\r\n" + separator);
+    EXPECT_EQ(BackupReportText(summary, labels), head + L"   <133>   0\r\n   <73>   " + when + L"\r\n" + separator);
 
     summary.filesCopied = 1;
     summary.filesFailed = 2;
     summary.failedFiles = {{L"C:\\a.txt", FailureReason::Locked, 32}, {L"C:\\b.txt", FailureReason::DiskFull, 112}};
     summary.skippedEntries = {{L"C:\\deep\\", selection::EntryKind::Folder, selection::SkipReason::PathTooLong, 0}};
     const std::wstring text = BackupReportText(summary, labels);
-    EXPECT_NE(text.find(L"   <71>   1\r\n   <133>   3\r\n        C:\\a.txt  (in use by another program)\r\n"
-                        L"        C:\\b.txt  (destination disk full)\r\n        C:\\deep\\  (path too long)\r\n   <73>"),
-              std::wstring::npos)
+    EXPECT_NE(
+        text.find(L"   <71>   1\r\n   <133>   3\r\n        C:\\a.txt  (in use by another program)\r\n"
+                  L"        C:\\b.txt  (destination disk full)\r\n        C:\\deep\\  (path too long)\r\n   <73>"),
+        std::wstring::npos)
         << platform::ToUtf8(text);
 }
 

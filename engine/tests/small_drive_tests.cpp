@@ -12,7 +12,9 @@ namespace {
 
 constexpr wchar_t kSmallDrive[] = L"T:\\";
 
-bool HaveSmallDrive() { return GetDriveTypeW(kSmallDrive) > DRIVE_NO_ROOT_DIR; }
+bool HaveSmallDrive() {
+    return GetDriveTypeW(kSmallDrive) > DRIVE_NO_ROOT_DIR;
+}
 
 uint64_t FreeBytes() {
     ULARGE_INTEGER available{};

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <objbase.h>
 
 #include "platform/handle.h"

@@ -88,13 +88,15 @@ TEST(Catalogue, ReadsForeignAndPartialFiles) {
         int64_t totalSize;
     };
     const Case cases[] = {
-        {"lone line feed", "<?xml version=\"1.0\"?><BACKUPSET><BACKUP GUID=\"{1}\"><PASSWORD/><PROJECTNAME>P</PROJECTNAME>"
-                           "<COMMENT>one\ntwo\n\n\nthree</COMMENT><SAVETO>E:\\S</SAVETO><TOTALSIZE>12</TOTALSIZE>"
-                           "</BACKUP></BACKUPSET>",
+        {"lone line feed",
+         "<?xml version=\"1.0\"?><BACKUPSET><BACKUP GUID=\"{1}\"><PASSWORD/><PROJECTNAME>P</PROJECTNAME>"
+         "<COMMENT>one\ntwo\n\n\nthree</COMMENT><SAVETO>E:\\S</SAVETO><TOTALSIZE>12</TOTALSIZE>"
+         "</BACKUP></BACKUPSET>",
          true, L"one\r\ntwo\r\n\r\nthree", L"E:\\S", 12},
-        {"no SAVETO stops the chain", "<BACKUPSET><BACKUP GUID=\"{1}\"><PASSWORD>pw</PASSWORD><PROJECTNAME>P</PROJECTNAME>"
-                                      "<COMMENT>c</COMMENT><TOTALSIZE>12</TOTALSIZE><SAVEINHD>5</SAVEINHD>"
-                                      "</BACKUP></BACKUPSET>",
+        {"no SAVETO stops the chain",
+         "<BACKUPSET><BACKUP GUID=\"{1}\"><PASSWORD>pw</PASSWORD><PROJECTNAME>P</PROJECTNAME>"
+         "<COMMENT>c</COMMENT><TOTALSIZE>12</TOTALSIZE><SAVEINHD>5</SAVEINHD>"
+         "</BACKUP></BACKUPSET>",
          true, L"c", L"", 0},
         {"element without GUID ignored", "<BACKUPSET><BACKUP><PROJECTNAME>P</PROJECTNAME></BACKUP></BACKUPSET>", true,
          L"", L"", 0},
