@@ -2,7 +2,9 @@
 # Creates a Wine prefix for tests once: null graphics driver (windows without a
 # display), a CJK-capable font linked as fallback, no browser or .NET prompts,
 # and extra drive letters E: and F: (fixed) and R: (removable) whose folders lie
-# beside the prefix in "drives/".
+# beside the prefix in "drives/". A test prefix does not show the machine's own
+# root as Z:: W: is the build folder (where the programs and tests lie), so no
+# test can touch the machine's drives.
 # Usage: wine-prefix.sh PREFIX [display]
 #   display: a prefix for looking at the program, with Wine's normal graphics
 #            driver and without the test drives.
@@ -11,7 +13,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/wine-env.sh"
 export WINEPREFIX="$1"
 kind="${2:-test}"
-stamp="$WINEPREFIX/.lmr-prefix-ready"
+stamp="$WINEPREFIX/.lmr-prefix-ready-2"
 drives="$(dirname "$WINEPREFIX")/drives"
 mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"
@@ -43,6 +45,10 @@ reg="$WINEPREFIX/lmr-setup.reg"
 REG
 } > "$reg"
 "$wine_bin" regedit /S "Z:$(echo "$reg" | tr / '\\')" >/dev/null 2>&1 </dev/null
+if [ "$kind" = test ]; then
+  rm -f "$WINEPREFIX/dosdevices/z:"
+  ln -sfn "$(cd "$(dirname "$WINEPREFIX")/.." && pwd)" "$WINEPREFIX/dosdevices/w:"
+fi
 # The fallback font must be one of Wine's Windows fonts for the link to work.
 font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 [ -f "$font" ] && cp -f "$font" "$WINEPREFIX/drive_c/windows/Fonts/"

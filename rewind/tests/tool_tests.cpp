@@ -254,9 +254,9 @@ TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
     EXPECT_EQ(testkit::ReadFileBytes(target / L"E\\Data\\Sub\\exact.bin"), std::string(10240, '\x5A'));
 }
 
-// The host folder of the crafted set as the test prefix's drive Z: shows it.
+// The crafted set, made on the host inside the build folder.
 std::wstring CraftedSetFolder() {
-    std::wstring path = L"Z:" + platform::FromUtf8(LMR_CRAFTED_SET_HOST_PATH);
+    std::wstring path = platform::JoinPath(testkit::BuildFolder(), platform::FromUtf8(LMR_CRAFTED_SET_BUILD_PATH));
     for (wchar_t& c : path)
         if (c == L'/') c = L'\\';
     return path;

@@ -125,9 +125,9 @@ void DeleteTree(const std::wstring& path) {
     RemoveDirectoryW(longPath.c_str());
 }
 
-std::wstring ProgramFolder() {
-    return platform::JoinPath(platform::FolderOf(platform::ModuleFolder()), L"program");
-}
+std::wstring BuildFolder() { return platform::FolderOf(platform::ModuleFolder()); }
+
+std::wstring ProgramFolder() { return platform::JoinPath(BuildFolder(), L"program"); }
 
 std::wstring ProfileRoot() { return platform::JoinPath(TestRoot(), L"profile"); }
 

@@ -39,6 +39,8 @@ void WriteFileBytes(const std::wstring& path, std::string_view bytes);
 // Deletes a folder and everything below it (read-only files included).
 void DeleteTree(const std::wstring& path);
 
+// The build folder (the test prefix shows it as drive W:).
+[[nodiscard]] std::wstring BuildFolder();
 // The program folder the build lays out (beside the tests' folder).
 [[nodiscard]] std::wstring ProgramFolder();
 // This test program's temporary root, removed when the program ends.
