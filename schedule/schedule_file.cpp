@@ -20,8 +20,8 @@ const xmlChar* Xml(const char* text) {
 }
 
 // A new document holding only the root element.
-selection::xml::Document NewDocument() {
-    selection::xml::Document document(xmlNewDoc(Xml("1.0")));
+platform::xml::Document NewDocument() {
+    platform::xml::Document document(xmlNewDoc(Xml("1.0")));
     if (!document) return nullptr;
     xmlNode* root = xmlNewDocNode(document.get(), nullptr, Xml(kRootName), nullptr);
     if (!root) return nullptr;
@@ -34,8 +34,8 @@ selection::xml::Document NewDocument() {
 template <typename Visit>
 void ForEachEntry(xmlNode* root, Visit&& visit) {
     for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
-        if (!selection::xml::IsElement(child, kEntryName)) continue;
-        const std::optional<std::wstring> text = selection::xml::Attribute(child, kEntryAttribute);
+        if (!platform::xml::IsElement(child, kEntryName)) continue;
+        const std::optional<std::wstring> text = platform::xml::Attribute(child, kEntryAttribute);
         if (text && !visit(child, ParseScheduleNode(*text))) return;
     }
 }
@@ -71,7 +71,7 @@ void ScheduleFile::Unlock() {
 bool ScheduleFile::Load() {
     if (!Lock()) return false;
     root_ = nullptr;
-    document_ = selection::xml::ParseFile(ScheduleFilePath());
+    document_ = platform::xml::ParseFile(ScheduleFilePath());
     if (document_) root_ = xmlDocGetRootElement(document_.get());
     if (!root_) {
         document_ = NewDocument();

@@ -17,7 +17,7 @@
 
 #include "platform/named_objects.h"
 #include "schedule/schedule_node.h"
-#include "selection/xml_support.h"
+#include "platform/xml/xml_file.h"
 
 namespace schedule {
 
@@ -65,7 +65,7 @@ private:
 
     platform::NamedMutex mutex_;
     bool locked_ = false;
-    selection::xml::Document document_;
+    platform::xml::Document document_;
     xmlNode* root_ = nullptr;
 };
 

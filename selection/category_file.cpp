@@ -5,9 +5,11 @@
 #include "app/config/configuration.h"
 #include "app/config/package_strings.h"
 #include "platform/path.h"
-#include "selection/xml_support.h"
+#include "platform/xml/xml_file.h"
 
 namespace selection {
+
+namespace xml = platform::xml;
 
 namespace {
 

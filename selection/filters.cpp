@@ -4,9 +4,11 @@
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "platform/text.h"
-#include "selection/xml_support.h"
+#include "platform/xml/xml_file.h"
 
 namespace selection {
+
+namespace xml = platform::xml;
 
 namespace {
 

@@ -50,10 +50,6 @@ uint32_t SelectedDiskMask(const selection::CategorySet& set) {
 
 }  // namespace
 
-bool IsEligibleDrive(UINT driveType, bool removableDisc) {
-    return driveType == DRIVE_FIXED || (driveType == DRIVE_REMOVABLE && removableDisc);
-}
-
 uint32_t CurrentSourceDrives(bool removableDisc) {
     uint32_t mask = 0;
     for (wchar_t letter = kFirstLetter; letter <= kLastLetter; ++letter)

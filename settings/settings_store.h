@@ -43,9 +43,7 @@ struct SizeLimits {
     int64_t maximum = -1;
 };
 
-// Source drives: fixed drives always, removable drives while the user lets
-// them count; never network, optical or RAM drives.
-[[nodiscard]] bool IsEligibleDrive(UINT driveType, bool removableDisc);
+using engine::IsEligibleDrive;
 // The source drives among C to Z right now, as a mask.
 [[nodiscard]] uint32_t CurrentSourceDrives(bool removableDisc);
 

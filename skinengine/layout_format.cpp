@@ -10,14 +10,12 @@
 
 #include "platform/atomic_file.h"
 #include "platform/text.h"
+#include "platform/xml/xml_file.h"
 
 namespace skinengine {
 namespace {
 
-struct DocumentDeleter {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
+using platform::xml::Document;
 
 struct ElementKind {
     const char* element;

@@ -12,14 +12,12 @@
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/xml/xml_file.h"
 
 namespace config {
 namespace {
 
-struct DocumentDeleter {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
+using platform::xml::Document;
 
 bool NameIs(const xmlChar* name, const char* expected) {
     return std::strcmp(reinterpret_cast<const char*>(name), expected) == 0;

@@ -14,20 +14,13 @@
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/xml/xml_file.h"
 
 namespace engine {
 
 namespace {
 
-struct DocumentDeleter {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
-
-struct XmlTextDeleter {
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
-using XmlText = std::unique_ptr<xmlChar, XmlTextDeleter>;
+namespace xml = platform::xml;
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\"?>\n";
 
@@ -120,18 +113,6 @@ std::wstring FieldText(const BackupSetRecord& record, Field field) {
     return {};
 }
 
-int64_t LeadingNumber(std::wstring_view text) {
-    size_t i = 0;
-    const bool negative = !text.empty() && text[0] == L'-';
-    if (!text.empty() && (text[0] == L'-' || text[0] == L'+')) ++i;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        if (value > (INT64_MAX - 9) / 10) break;
-        value = value * 10 + (text[i] - L'0');
-    }
-    return negative ? -value : value;
-}
-
 void StoreField(BackupSetRecord& record, Field field, const std::wstring& text) {
     switch (field) {
         case Field::Password:
@@ -147,22 +128,22 @@ void StoreField(BackupSetRecord& record, Field field, const std::wstring& text) 
             record.saveTo = text;
             break;
         case Field::TotalSize:
-            record.totalSize = LeadingNumber(text);
+            record.totalSize = xml::LeadingNumber(text);
             break;
         case Field::TotalFileNum:
-            record.totalFileNum = LeadingNumber(text);
+            record.totalFileNum = xml::LeadingNumber(text);
             break;
         case Field::BackupType:
-            record.backupType = static_cast<int32_t>(LeadingNumber(text));
+            record.backupType = static_cast<int32_t>(xml::LeadingNumber(text));
             break;
         case Field::BackupProject:
-            record.backupProject = static_cast<int32_t>(LeadingNumber(text));
+            record.backupProject = static_cast<int32_t>(xml::LeadingNumber(text));
             break;
         case Field::SaveInHd:
-            record.saveInHd = static_cast<int32_t>(LeadingNumber(text));
+            record.saveInHd = static_cast<int32_t>(xml::LeadingNumber(text));
             break;
         case Field::BackupTime:
-            record.backupTime = LeadingNumber(text);
+            record.backupTime = xml::LeadingNumber(text);
             break;
         case Field::DestDozFile:
             record.destDozFile = text;
@@ -180,26 +161,15 @@ void StoreField(BackupSetRecord& record, Field field, const std::wstring& text) 
     }
 }
 
-xmlNode* ChildElement(const xmlNode* parent, const char* name) {
-    for (xmlNode* child = parent->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, Name(name)) == 0) return child;
-    return nullptr;
-}
-
-std::wstring TextOf(const xmlNode* node) {
-    const XmlText text{xmlNodeGetContent(node)};
-    return text ? platform::FromUtf8(reinterpret_cast<const char*>(text.get())) : std::wstring{};
-}
-
 // Fields are read in order; the chain stops at the first missing element.
 void ReadFields(const xmlNode* backup, BackupSetRecord& record) {
     for (int n = 0; n < static_cast<int>(std::size(kFieldNames)); ++n) {
-        const xmlNode* element = ChildElement(backup, kFieldNames[n]);
+        const xmlNode* element = xml::FirstChildElement(backup, kFieldNames[n]);
         if (!element) {
             if (n <= static_cast<int>(Field::SaveInHd)) record.saveInHd = 0;
             return;
         }
-        StoreField(record, static_cast<Field>(n), TextOf(element));
+        StoreField(record, static_cast<Field>(n), xml::Text(element));
     }
 }
 
@@ -215,7 +185,7 @@ std::wstring CatalogueTimeStamp() {
 }  // namespace
 
 bool WriteCatalogue(const BackupSetRecord& record, const std::wstring& path) {
-    const Document doc{xmlNewDoc(Name("1.0"))};
+    const xml::Document doc{xmlNewDoc(Name("1.0"))};
     if (!doc) return false;
     xmlNode* root = xmlNewDocNode(doc.get(), nullptr, Name("BACKUPSET"), nullptr);
     if (!root) return false;
@@ -247,20 +217,17 @@ bool WriteCatalogue(const BackupSetRecord& record, const std::wstring& path) {
 }
 
 std::optional<BackupSetRecord> ReadCatalogue(const std::wstring& path) {
-    std::string bytes;
-    if (path.empty() || !platform::ReadWholeFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX)
-        return std::nullopt;
-    const Document doc{xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)};
+    if (path.empty()) return std::nullopt;
+    const xml::Document doc = xml::ParseFile(path);
     const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!root) return std::nullopt;
     BackupSetRecord record;
     record.sourceCatalogue = path;
     for (const xmlNode* child = root->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE) continue;
-        const XmlText guid{xmlGetProp(child, Name("GUID"))};
-        if (!guid || !*guid) continue;
-        record.guid = platform::FromUtf8(reinterpret_cast<const char*>(guid.get()));
+        std::optional<std::wstring> guid = xml::Attribute(child, "GUID");
+        if (!guid || guid->empty()) continue;
+        record.guid = std::move(*guid);
         ReadFields(child, record);
     }
     return record;

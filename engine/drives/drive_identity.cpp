@@ -79,6 +79,10 @@ DriveIdentity ReadDriveIdentity(wchar_t letter, UINT driveType) {
     return CreateIdentityFile(path);
 }
 
+bool IsEligibleDrive(UINT driveType, bool removableDrivesCount) {
+    return driveType == DRIVE_FIXED || (driveType == DRIVE_REMOVABLE && removableDrivesCount);
+}
+
 DriveTable BuildDriveTable(bool removableDrivesCount) {
     DriveTable table;
     table.header = {sizeof(DriveTable), 1, 1, 1, 0, 0, 2, 0};
@@ -86,7 +90,7 @@ DriveTable BuildDriveTable(bool removableDrivesCount) {
         const UINT type = GetDriveTypeW(RootFile(letter, L"").c_str());
         const int index = letter - L'A';
         table.entries[index] = ReadDriveIdentity(letter, type);
-        if (type == DRIVE_FIXED || (type == DRIVE_REMOVABLE && removableDrivesCount)) table.header[4] |= 1u << index;
+        if (IsEligibleDrive(type, removableDrivesCount)) table.header[4] |= 1u << index;
     }
     return table;
 }

@@ -42,6 +42,10 @@ static_assert(sizeof(DriveTable::entries) == 512);
 // critical-error boxes turned off, so empty drives raise no dialog.
 [[nodiscard]] DriveIdentity ReadDriveIdentity(wchar_t letter, UINT driveType);
 
+// Source drives: fixed drives always, removable drives while the user lets
+// them count; never network, optical or RAM drives.
+[[nodiscard]] bool IsEligibleDrive(UINT driveType, bool removableDrivesCount);
+
 // The table for the letters C to Z. `removableDrivesCount` is the user's
 // "RemovableDisc" option: whether removable drives enter the drive mask.
 [[nodiscard]] DriveTable BuildDriveTable(bool removableDrivesCount = true);

@@ -1,11 +1,11 @@
-#include "selection/xml_support.h"
+#include "platform/xml/xml_file.h"
 
 #include <libxml/parser.h>
 
 #include "platform/atomic_file.h"
 #include "platform/text.h"
 
-namespace selection::xml {
+namespace platform::xml {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool Writer::Save(const std::wstring& path) {
                                          static_cast<size_t>(xmlBufferLength(buffer_)));
 }
 
-}  // namespace selection::xml
+}  // namespace platform::xml

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace selection::xml {
+namespace platform::xml {
 
 struct DocumentDeleter {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
@@ -56,4 +56,4 @@ private:
     bool ok_ = true;
 };
 
-}  // namespace selection::xml
+}  // namespace platform::xml
