@@ -20,20 +20,10 @@ SYSTEMTIME FromTicks(uint64_t ticks) {
     return platform::ToSystemTime(platform::FromTicks(ticks));
 }
 
-// The date of `day` with the time of day of `start`.
-SYSTEMTIME Combine(const SYSTEMTIME& day, const SYSTEMTIME& start) {
-    SYSTEMTIME result = day;
-    result.wHour = start.wHour;
-    result.wMinute = start.wMinute;
-    result.wSecond = start.wSecond;
-    result.wMilliseconds = start.wMilliseconds;
-    return result;
-}
-
 std::optional<SYSTEMTIME> LastMonthly(const schedule::ScheduleNode& node, const SYSTEMTIME& now, uint64_t nowTicks) {
     const int wanted = node.startTime.wDay;
     if (wanted < 1) return std::nullopt;
-    SYSTEMTIME run = Combine(now, node.startTime);
+    SYSTEMTIME run = schedule::WithTimeOfDay(now, node.startTime);
     run.wDay = static_cast<WORD>(std::min(wanted, schedule::DaysInMonth(run.wYear, run.wMonth)));
     if (Ticks(run) <= nowTicks) return run;
     if (run.wMonth == 1) {
@@ -70,14 +60,15 @@ std::optional<SYSTEMTIME> LastDueTime(const schedule::ScheduleNode& node, const 
             if (Ticks(node.startTime) <= nowTicks) due = node.startTime;
             break;
         case schedule::kDaily: {
-            uint64_t run = Ticks(Combine(now, node.startTime));
+            uint64_t run = Ticks(schedule::WithTimeOfDay(now, node.startTime));
             if (run > nowTicks) run -= kTicksPerDay;
             due = FromTicks(run);
             break;
         }
         case schedule::kWeekly: {
             const int back = ((now.wDayOfWeek - node.weekDay) % 7 + 7) % 7;
-            uint64_t run = Ticks(Combine(now, node.startTime)) - static_cast<uint64_t>(back) * kTicksPerDay;
+            uint64_t run =
+                Ticks(schedule::WithTimeOfDay(now, node.startTime)) - static_cast<uint64_t>(back) * kTicksPerDay;
             if (run > nowTicks) run -= 7 * kTicksPerDay;
             due = FromTicks(run);
             break;

@@ -62,23 +62,13 @@ SYSTEMTIME AddDays(const SYSTEMTIME& time, int days) {
     return platform::ToSystemTime(platform::FromTicks(Ticks(time) + static_cast<uint64_t>(days) * kTicksPerDay));
 }
 
-// Today's date (from `now`) with the time of day of `start`.
-SYSTEMTIME Combine(const SYSTEMTIME& now, const SYSTEMTIME& start) {
-    SYSTEMTIME result = now;
-    result.wHour = start.wHour;
-    result.wMinute = start.wMinute;
-    result.wSecond = start.wSecond;
-    result.wMilliseconds = start.wMilliseconds;
-    return result;
-}
-
 // A combined time with its day of week recomputed from the date.
 SYSTEMTIME Normalized(const SYSTEMTIME& time) {
     return platform::ToSystemTime(platform::ToFileTime(time));
 }
 
 SYSTEMTIME NextMonthly(const SYSTEMTIME& start, const SYSTEMTIME& now) {
-    SYSTEMTIME result = Combine(now, start);
+    SYSTEMTIME result = WithTimeOfDay(now, start);
     result.wDay = static_cast<WORD>(std::min<int>(start.wDay, DaysInMonth(now.wYear, now.wMonth)));
     if (Ticks(result) >= Ticks(now)) return Normalized(result);
     if (result.wMonth == 12) {
@@ -140,6 +130,15 @@ ScheduleNode ParseScheduleNode(std::wstring_view text) {
     return node;
 }
 
+SYSTEMTIME WithTimeOfDay(const SYSTEMTIME& day, const SYSTEMTIME& start) {
+    SYSTEMTIME result = day;
+    result.wHour = start.wHour;
+    result.wMinute = start.wMinute;
+    result.wSecond = start.wSecond;
+    result.wMilliseconds = start.wMilliseconds;
+    return result;
+}
+
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;
@@ -151,13 +150,13 @@ SYSTEMTIME NextRun(const ScheduleNode& node, const SYSTEMTIME& time) {
     const SYSTEMTIME now = Normalized(time);  // a day of week that matches the date
     switch (node.scheduleType) {
         case kDaily: {
-            const SYSTEMTIME today = Normalized(Combine(now, node.startTime));
+            const SYSTEMTIME today = Normalized(WithTimeOfDay(now, node.startTime));
             return Ticks(today) < Ticks(now) ? AddDays(today, 1) : today;
         }
         case kWeekly: {
             int days = node.weekDay - now.wDayOfWeek;
             if (days < 0) days += 7;
-            const SYSTEMTIME run = AddDays(Combine(now, node.startTime), days);
+            const SYSTEMTIME run = AddDays(WithTimeOfDay(now, node.startTime), days);
             return Ticks(run) < Ticks(now) ? AddDays(run, 7) : run;
         }
         case kMonthly:

@@ -45,6 +45,9 @@ static_assert(sizeof(ScheduleNode) == 1612, "exchanged as a block");
 // Days of `month` in `year` (Gregorian); 0 for a month outside 1..12.
 [[nodiscard]] int DaysInMonth(int year, int month);
 
+// The date of `day` with the time of day of `start`.
+[[nodiscard]] SYSTEMTIME WithTimeOfDay(const SYSTEMTIME& day, const SYSTEMTIME& start);
+
 // When the entry runs next, seen from `now` (local time). A one-time entry
 // keeps its start time even when it lies in the past.
 [[nodiscard]] SYSTEMTIME NextRun(const ScheduleNode& node, const SYSTEMTIME& now);
