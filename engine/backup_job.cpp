@@ -1,5 +1,7 @@
 #include "engine/backup_job.h"
 
+#include <optional>
+
 #include "engine/catalogue/set_layout.h"
 #include "engine/destinations.h"
 #include "engine/restore_media.h"
@@ -108,43 +110,96 @@ int16_t BackupJob::Run(BackupSummary* summary) {
 }
 
 int16_t BackupJob::CopyFiles(BackupSummary* summary, std::vector<std::wstring>& saved) {
-    uint32_t done = 0;
-    for (const selection::ScannedFolder& folder : entries_->folders) {
-        for (const selection::ScannedFile& file : folder.files) {
-            currentIndex_ = done;
-            const FileResult outcome = SaveFile(file);
-            ++done;
-            if (outcome.ok) {
-                saved.push_back(file.path);
-                if (summary) ++summary->filesCopied;
-            } else if (summary) {
-                ++summary->filesFailed;
-                summary->failedFiles.push_back({file.path, outcome.reason, outcome.error});
+    std::vector<const selection::ScannedFile*> files;
+    files.reserve(entries_->FileCount());
+    for (const selection::ScannedFolder& folder : entries_->folders)
+        for (const selection::ScannedFile& file : folder.files) files.push_back(&file);
+
+    // Small files are copied ahead by the pool; their events are still given
+    // here, file by file in order. Leaving early discards the copies not yet
+    // reported.
+    CopyAhead ahead;
+    size_t queued = 0;  // files from `index` up to here are with the pool (or, at `index`, handled below)
+    for (size_t index = 0; index < files.size(); ++index) {
+        const selection::ScannedFile& file = *files[index];
+        currentIndex_ = static_cast<uint32_t>(index);
+        chunkCancel_ = 0;
+        std::optional<FileCopyJob> ownCopy;
+        bool refused = false;
+        if (queued == index) {
+            refused = !destinationTakesLargeFiles_ && file.size >= kLargeFileSize;
+            if (!refused) {
+                FileCopyJob job = CopyJobFor(file);
+                (void)EnsureFolder(platform::FolderOf(job.destination));
+                if (file.size <= kCopyAheadMaxSize) {
+                    ahead.Queue(std::move(job));
+                } else {
+                    ownCopy = std::move(job);
+                }
             }
-            if (outcome.reason == FailureReason::Cancelled && !outcome.ok) return chunkCancel_;
-            if (!outcome.ok)
-                if (const int16_t answer = Notify(BackupEvent::Error, kFileErrorCode); Stops(answer)) return answer;
-            if (const int16_t answer = NotifyProgress(done, totalSteps_); Stops(answer)) return answer;
+            queued = index + 1;
         }
+        QueueFollowingFiles(files, index, queued, ahead);
+
+        FileResult outcome{false, FailureReason::TooLarge, 0};
+        if (ownCopy) {
+            outcome = SaveFile(*ownCopy);
+        } else if (!refused) {
+            outcome = ReplayChunks(ahead.TakeNext());
+        }
+        if (outcome.ok) {
+            saved.push_back(file.path);
+            if (summary) ++summary->filesCopied;
+        } else if (summary) {
+            ++summary->filesFailed;
+            summary->failedFiles.push_back({file.path, outcome.reason, outcome.error});
+        }
+        if (outcome.reason == FailureReason::Cancelled && !outcome.ok) return chunkCancel_;
+        if (!outcome.ok)
+            if (const int16_t answer = Notify(BackupEvent::Error, kFileErrorCode); Stops(answer)) return answer;
+        if (const int16_t answer = NotifyProgress(currentIndex_ + 1, totalSteps_); Stops(answer)) return answer;
     }
     return 0;
 }
 
-BackupJob::FileResult BackupJob::SaveFile(const selection::ScannedFile& file) {
-    if (!destinationTakesLargeFiles_ && file.size >= kLargeFileSize) return {false, FailureReason::TooLarge, 0};
-    const std::wstring target = SetFileOf(destination_, file.path);
-    (void)EnsureFolder(platform::FolderOf(target));
-    const std::wstring shadow = ShadowPathOf(snapshots_, file.path).value_or(L"");
+FileCopyJob BackupJob::CopyJobFor(const selection::ScannedFile& file) const {
+    return {file.path, ShadowPathOf(snapshots_, file.path).value_or(L""), SetFileOf(destination_, file.path)};
+}
 
-    chunkCancel_ = 0;
-    const ChunkCallback onChunk = [this](uint64_t) {
-        if (!progress_) return true;
-        chunkCancel_ = NotifyProgress(currentIndex_, totalSteps_);
-        return !Stops(chunkCancel_);
-    };
-    const CopyOutcome copied = CopyFileData(file.path, shadow, target, onChunk, buffer_);
-    if (!copied.ok) DeleteFileW(platform::ExtendedLengthPath(target).c_str());
+// Hands the pool the small files after `current` up to the window, as long as
+// their folder in the set exists already: folders are made in file order.
+void BackupJob::QueueFollowingFiles(const std::vector<const selection::ScannedFile*>& files, size_t current,
+                                    size_t& queued, CopyAhead& ahead) const {
+    while (queued < files.size() && queued - current < kCopyAheadWindow) {
+        const selection::ScannedFile& file = *files[queued];
+        if (file.size > kCopyAheadMaxSize) return;
+        if (platform::FolderOf(SetFileOf(destination_, file.path)) != lastFolder_) return;
+        ahead.Queue(CopyJobFor(file));
+        ++queued;
+    }
+}
+
+BackupJob::FileResult BackupJob::SaveFile(const FileCopyJob& job) {
+    const CopyOutcome copied = CopyIntoSet(job, [this](uint64_t) { return ReportChunk(); }, buffer_);
     return {copied.ok, copied.reason, copied.error};
+}
+
+// Gives the chunk events of a file the pool copied; a stop among them cancels
+// the file as a stop during its copy would.
+BackupJob::FileResult BackupJob::ReplayChunks(const FileCopyResult& copy) {
+    for (uint32_t chunk = 0; chunk < copy.chunks; ++chunk) {
+        if (!ReportChunk()) {
+            DeleteFileW(platform::ExtendedLengthPath(copy.destination).c_str());
+            return {false, FailureReason::Cancelled, 0};
+        }
+    }
+    return {copy.outcome.ok, copy.outcome.reason, copy.outcome.error};
+}
+
+bool BackupJob::ReportChunk() {
+    if (!progress_) return true;
+    chunkCancel_ = NotifyProgress(currentIndex_, totalSteps_);
+    return !Stops(chunkCancel_);
 }
 
 // Makes the folder and every missing level above it. Files come folder by

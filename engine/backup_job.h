@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/copy_ahead.h"
 #include "engine/file_copy.h"
 #include "engine/shadow_copy.h"
 #include "platform/named_objects.h"
@@ -112,7 +113,12 @@ private:
     int16_t Notify(BackupEvent event, intptr_t argument) const;
     int16_t NotifyProgress(uint32_t done, uint32_t steps) const;
     int16_t CopyFiles(BackupSummary* summary, std::vector<std::wstring>& saved);
-    FileResult SaveFile(const selection::ScannedFile& file);
+    FileCopyJob CopyJobFor(const selection::ScannedFile& file) const;
+    void QueueFollowingFiles(const std::vector<const selection::ScannedFile*>& files, size_t current, size_t& queued,
+                             CopyAhead& ahead) const;
+    FileResult SaveFile(const FileCopyJob& job);
+    FileResult ReplayChunks(const FileCopyResult& copy);
+    bool ReportChunk();
     bool EnsureFolder(const std::wstring& folder);
     void FinishSet();
     int16_t Abort(int16_t value);

@@ -1,0 +1,93 @@
+#include "engine/copy_ahead.h"
+
+#include "platform/path.h"
+
+namespace engine {
+
+CopyOutcome CopyIntoSet(const FileCopyJob& job, const ChunkCallback& onChunk, CopyBuffer& buffer) {
+    const CopyOutcome copied = CopyFileData(job.source, job.alternativeSource, job.destination, onChunk, buffer);
+    if (!copied.ok) DeleteFileW(platform::ExtendedLengthPath(job.destination).c_str());
+    return copied;
+}
+
+CopyAhead::~CopyAhead() {
+    {
+        const std::lock_guard guard{lock_};
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    threads_.clear();  // each waits for its thread to end
+    for (const Slot& slot : slots_)
+        if (slot.state == State::Done && slot.result.outcome.ok)
+            DeleteFileW(platform::ExtendedLengthPath(slot.job.destination).c_str());
+}
+
+void CopyAhead::Queue(FileCopyJob job) {
+    if (threads_.empty()) StartThreads();
+    {
+        const std::lock_guard guard{lock_};
+        slots_.push_back(Slot{std::move(job)});
+    }
+    ++pendingCount_;
+    changed_.notify_all();
+}
+
+FileCopyResult CopyAhead::TakeNext() {
+    std::unique_lock guard{lock_};
+    if (threads_.empty()) {  // no thread could start: the caller copies
+        Slot& slot = slots_.front();
+        guard.unlock();
+        slot.result = Copy(slot.job, callerBuffer_);
+        guard.lock();
+        slot.state = State::Done;
+    }
+    changed_.wait(guard, [this] { return slots_.front().state == State::Done; });
+    FileCopyResult result = slots_.front().result;
+    slots_.pop_front();
+    --pendingCount_;
+    return result;
+}
+
+void CopyAhead::StartThreads() {
+    for (unsigned i = 0; i < kCopyAheadThreads; ++i) {
+        auto thread = std::make_unique<platform::WorkerThread>([this] { WorkLoop(); });
+        if (thread->Start()) threads_.push_back(std::move(thread));
+    }
+}
+
+FileCopyResult CopyAhead::Copy(const FileCopyJob& job, CopyBuffer& buffer) const {
+    FileCopyResult result;
+    result.destination = job.destination;
+    const ChunkCallback onChunk = [&](uint64_t) {
+        ++result.chunks;
+        return !stopping_.load();
+    };
+    result.outcome = CopyIntoSet(job, onChunk, buffer);
+    return result;
+}
+
+CopyAhead::Slot* CopyAhead::NextWaiting() {
+    for (Slot& slot : slots_)
+        if (slot.state == State::Waiting) return &slot;
+    return nullptr;
+}
+
+void CopyAhead::WorkLoop() {
+    CopyBuffer buffer;
+    std::unique_lock guard{lock_};
+    for (;;) {
+        Slot* slot = nullptr;
+        changed_.wait(guard, [&] { return stopping_ || (slot = NextWaiting()) != nullptr; });
+        if (stopping_) return;
+        slot->state = State::Copying;
+        guard.unlock();
+
+        FileCopyResult result = Copy(slot->job, buffer);
+        guard.lock();
+        slot->result = result;
+        slot->state = State::Done;
+        changed_.notify_all();
+    }
+}
+
+}  // namespace engine

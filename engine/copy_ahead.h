@@ -1,0 +1,88 @@
+#pragma once
+// Copies small files on worker threads ahead of the run, so that the
+// per-file work of opening, creating and closing overlaps between files. The
+// run queues files in its own order and takes the results in that order; it
+// alone calls the progress callback, replaying each file's chunk count.
+//
+// Threads: Queue, TakeNext and the destructor are called by the run's worker
+// thread; the copies run on the pool's own threads.
+#include <windows.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/file_copy.h"
+#include "platform/worker_thread.h"
+
+namespace engine {
+
+// Files up to this size may be copied ahead; larger ones are copied by the run
+// itself, so that a stop inside them takes effect at once.
+inline constexpr uint64_t kCopyAheadMaxSize = 4 * kCopyChunkSize;
+// How many files the pool may hold queued or copied but not yet taken.
+inline constexpr size_t kCopyAheadWindow = 16;
+inline constexpr unsigned kCopyAheadThreads = 2;
+
+struct FileCopyJob {
+    std::wstring source;
+    std::wstring alternativeSource;  // the shadow-copy path, or empty
+    std::wstring destination;
+};
+
+struct FileCopyResult {
+    std::wstring destination;
+    CopyOutcome outcome;
+    uint32_t chunks = 0;  // chunk callbacks the copy made
+};
+
+// Copies one file as CopyFileData does and deletes the partial copy of a
+// failed or cancelled one.
+[[nodiscard]] CopyOutcome CopyIntoSet(const FileCopyJob& job, const ChunkCallback& onChunk, CopyBuffer& buffer);
+
+class CopyAhead {
+public:
+    CopyAhead() = default;
+    CopyAhead(const CopyAhead&) = delete;
+    CopyAhead& operator=(const CopyAhead&) = delete;
+    // Stops the copies under way, waits for the threads, and deletes every
+    // copy that was made but not taken, so that nothing the run did not
+    // report stays in the set.
+    ~CopyAhead();
+
+    // Files queued and not yet taken.
+    [[nodiscard]] size_t pending() const { return pendingCount_; }
+    // Queues a copy; starts the threads on first use.
+    void Queue(FileCopyJob job);
+    // Waits for the oldest queued copy and hands over its result; its file
+    // (when saved) is then the caller's.
+    [[nodiscard]] FileCopyResult TakeNext();
+
+private:
+    enum class State { Waiting, Copying, Done };
+    struct Slot {
+        FileCopyJob job;
+        State state = State::Waiting;
+        FileCopyResult result;
+    };
+
+    void StartThreads();
+    void WorkLoop();
+    Slot* NextWaiting();
+    FileCopyResult Copy(const FileCopyJob& job, CopyBuffer& buffer) const;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Slot> slots_;  // oldest first; elements stay in place while others come and go
+    size_t pendingCount_ = 0;
+    std::atomic<bool> stopping_ = false;  // also read by copies under way, outside the lock
+    std::vector<std::unique_ptr<platform::WorkerThread>> threads_;
+    CopyBuffer callerBuffer_;  // used only when no thread could start
+};
+
+}  // namespace engine
