@@ -104,7 +104,7 @@ int16_t BackupJob::Run(BackupSummary* summary) {
     if (const int16_t answer = Notify(BackupEvent::End, 100); Stops(answer)) return Abort(answer);
 
     aborted_ = false;
-    for (const std::wstring& path : saved) MarkSourceBackedUp(path);
+    MarkSourcesBackedUp(saved);
     CloseShadowCopies(snapshots_);
     return 0;
 }
@@ -180,7 +180,8 @@ void BackupJob::QueueFollowingFiles(const std::vector<const selection::ScannedFi
 }
 
 BackupJob::FileResult BackupJob::SaveFile(const FileCopyJob& job) {
-    const CopyOutcome copied = CopyIntoSet(job, [this](uint64_t) { return ReportChunk(); }, buffer_);
+    const CopyOutcome copied = CopyIntoSet(
+        job, [this](uint64_t) { return ReportChunk(); }, buffer_);
     return {copied.ok, copied.reason, copied.error};
 }
 

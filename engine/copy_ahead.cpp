@@ -28,7 +28,6 @@ void CopyAhead::Queue(FileCopyJob job) {
         const std::lock_guard guard{lock_};
         slots_.push_back(Slot{std::move(job)});
     }
-    ++pendingCount_;
     changed_.notify_all();
 }
 
@@ -44,7 +43,6 @@ FileCopyResult CopyAhead::TakeNext() {
     changed_.wait(guard, [this] { return slots_.front().state == State::Done; });
     FileCopyResult result = slots_.front().result;
     slots_.pop_front();
-    --pendingCount_;
     return result;
 }
 

@@ -22,9 +22,10 @@
 
 namespace engine {
 
-// Files up to this size may be copied ahead; larger ones are copied by the run
-// itself, so that a stop inside them takes effect at once.
-inline constexpr uint64_t kCopyAheadMaxSize = 4 * kCopyChunkSize;
+// Files up to this size (8 MiB) may be copied ahead; larger ones are copied by
+// the run itself, so that their chunk events come while their data moves.
+// A stop reaches the copies under way at their next chunk either way.
+inline constexpr uint64_t kCopyAheadMaxSize = 128 * kCopyChunkSize;
 // How many files the pool may hold queued or copied but not yet taken.
 inline constexpr size_t kCopyAheadWindow = 16;
 inline constexpr unsigned kCopyAheadThreads = 2;
@@ -55,8 +56,6 @@ public:
     // report stays in the set.
     ~CopyAhead();
 
-    // Files queued and not yet taken.
-    [[nodiscard]] size_t pending() const { return pendingCount_; }
     // Queues a copy; starts the threads on first use.
     void Queue(FileCopyJob job);
     // Waits for the oldest queued copy and hands over its result; its file
@@ -78,8 +77,7 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<Slot> slots_;  // oldest first; elements stay in place while others come and go
-    size_t pendingCount_ = 0;
+    std::deque<Slot> slots_;              // oldest first; elements stay in place while others come and go
     std::atomic<bool> stopping_ = false;  // also read by copies under way, outside the lock
     std::vector<std::unique_ptr<platform::WorkerThread>> threads_;
     CopyBuffer callerBuffer_;  // used only when no thread could start

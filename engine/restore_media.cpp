@@ -1,11 +1,15 @@
 #include "engine/restore_media.h"
 
+#include <atomic>
+#include <memory>
+
 #include "app/config/configuration.h"
 #include "engine/catalogue/set_layout.h"
 #include "platform/file_attributes.h"
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/worker_thread.h"
 
 namespace engine {
 
@@ -61,6 +65,21 @@ void MarkSourceBackedUp(const std::wstring& path) {
     const DWORD attributes = platform::ReadFileAttributes(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_ARCHIVE))
         (void)platform::WriteFileAttributes(path, attributes & ~FILE_ATTRIBUTE_ARCHIVE);
+}
+
+void MarkSourcesBackedUp(const std::vector<std::wstring>& paths) {
+    constexpr unsigned kHelpers = 2;  // besides the calling thread
+    std::atomic<size_t> next = 0;
+    const auto markRest = [&] {
+        for (size_t index = next++; index < paths.size(); index = next++) MarkSourceBackedUp(paths[index]);
+    };
+    std::vector<std::unique_ptr<platform::WorkerThread>> helpers;
+    for (unsigned i = 0; i < kHelpers && paths.size() > 1; ++i) {
+        helpers.push_back(std::make_unique<platform::WorkerThread>(markRest));
+        (void)helpers.back()->Start();
+    }
+    markRest();
+    helpers.clear();  // each waits for its thread
 }
 
 }  // namespace engine

@@ -4,9 +4,11 @@
 // marks of what was backed up: the set marker and the archive attribute.
 //
 // Threads: MarkAndEquipSet and MarkSourceBackedUp run on the run's worker
-// thread; LaunchRestoreTool on the user-interface thread; IsArchivedAlready on
+// thread (MarkSourcesBackedUp also on threads of its own, which it waits
+// for); LaunchRestoreTool on the user-interface thread; IsArchivedAlready on
 // the scan's thread.
 #include <string>
+#include <vector>
 
 #include "engine/catalogue/catalogue.h"
 
@@ -31,5 +33,8 @@ void CopyRestoreMedia(const std::wstring& setFolder);
 
 // Clears the archive attribute of a saved source file, keeping the others.
 void MarkSourceBackedUp(const std::wstring& path);
+// MarkSourceBackedUp for each file, spread over a few threads: each file
+// costs a round of opening and closing that overlaps well between files.
+void MarkSourcesBackedUp(const std::vector<std::wstring>& paths);
 
 }  // namespace engine

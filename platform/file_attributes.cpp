@@ -1,5 +1,7 @@
 #include "platform/file_attributes.h"
 
+#include <mutex>
+
 #include "platform/path.h"
 
 namespace platform {
@@ -19,15 +21,32 @@ public:
 
 Win32AttributeStore g_win32Store;
 FileAttributeStore* g_store = &g_win32Store;
+std::mutex g_testStoreLock;  // a test store is called by one thread at a time
+
+DWORD ReadThroughStore(const std::wstring& path, DWORD enumerated) {
+    if (g_store == &g_win32Store) return g_win32Store.Read(path, enumerated);
+    const std::lock_guard guard{g_testStoreLock};
+    return g_store->Read(path, enumerated);
+}
 
 }  // namespace
 
-DWORD ReadFileAttributes(const std::wstring& path) { return g_store->Read(path, INVALID_FILE_ATTRIBUTES); }
+DWORD ReadFileAttributes(const std::wstring& path) {
+    return ReadThroughStore(path, INVALID_FILE_ATTRIBUTES);
+}
 
-DWORD ListedFileAttributes(const std::wstring& path, DWORD enumerated) { return g_store->Read(path, enumerated); }
+DWORD ListedFileAttributes(const std::wstring& path, DWORD enumerated) {
+    return ReadThroughStore(path, enumerated);
+}
 
-bool WriteFileAttributes(const std::wstring& path, DWORD attributes) { return g_store->Write(path, attributes); }
+bool WriteFileAttributes(const std::wstring& path, DWORD attributes) {
+    if (g_store == &g_win32Store) return g_win32Store.Write(path, attributes);
+    const std::lock_guard guard{g_testStoreLock};
+    return g_store->Write(path, attributes);
+}
 
-void SetFileAttributeStoreForTests(FileAttributeStore* store) { g_store = store ? store : &g_win32Store; }
+void SetFileAttributeStoreForTests(FileAttributeStore* store) {
+    g_store = store ? store : &g_win32Store;
+}
 
 }  // namespace platform

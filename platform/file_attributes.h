@@ -26,7 +26,8 @@ public:
 [[nodiscard]] bool WriteFileAttributes(const std::wstring& path, DWORD attributes);
 
 // Installs a store for tests (null restores the real one); not thread-safe,
-// install before any worker starts.
+// install before any worker starts. Calls into an installed store are
+// serialised, so it need not be thread-safe itself.
 void SetFileAttributeStoreForTests(FileAttributeStore* store);
 
 }  // namespace platform

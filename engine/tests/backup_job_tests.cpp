@@ -170,6 +170,35 @@ TEST(BackupJob, StopKeepsTheSetWhenDeletingIsOff) {
     EXPECT_FALSE(platform::FileExists(e + L"Set\\E\\src\\large.bin")) << "the partial copy is deleted";
 }
 
+// Small files are copied ahead of their events: a stop must leave in a kept
+// set exactly the files reported saved before it, none copied ahead.
+TEST(BackupJob, StopAmongSmallFilesKeepsOnlyTheReportedOnes) {
+    struct Case {
+        const char* name;
+        size_t stopAt;  // 1 Begin, then per file: its one chunk, its progress
+        uint32_t saved;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"at the chunk of the 11th file", 2 + 2 * 10, 10, true},
+        {"after the 11th file", 3 + 2 * 10, 11, false},
+    };
+    constexpr size_t kFiles = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enginetest::ProgramFixture program({{L"TarnBackup.set", "[USER]\r\nDeleteTempFile=0\r\n"}});
+        const std::wstring e = testkit::CleanTestDrive(L'E');
+        std::vector<std::wstring> files;
+        for (size_t i = 0; i < kFiles; ++i) files.push_back(MakeFile(e + L"src\\f" + std::to_wstring(i) + L".txt", 10));
+        const RunOutcome run = RunBackup(ScanOf(files), e + L"Set", c.stopAt);
+        EXPECT_EQ(run.value, kStopRun);
+        EXPECT_EQ(run.summary.filesCopied, c.saved);
+        EXPECT_EQ(run.summary.failedFiles.size(), c.cancelled ? 1u : 0u);
+        for (size_t i = 0; i < kFiles; ++i)
+            EXPECT_EQ(platform::FileExists(e + L"Set\\E\\src\\f" + std::to_wstring(i) + L".txt"), i < c.saved) << i;
+    }
+}
+
 TEST(BackupJob, FilesOf4GiBOnlyWhereTheFileSystemTakesThem) {
     enginetest::ProgramFixture program;
     const std::wstring e = testkit::CleanTestDrive(L'E');
