@@ -65,11 +65,11 @@ TEST(BackupThenRestore, TheSetsOwnToolGivesEverythingBack) {
     selection::ScanResult scan;
     std::vector<SourceState> sources;
     scan.folders.push_back({});
-    for (const testkit::FileSpec& spec : kSources) {
-        const std::wstring path = sourceRoot + spec.path;
+    for (const testkit::FileSpec& entry : kSources) {
+        const std::wstring path = sourceRoot + entry.path;
         sources.push_back(StateOf(path));
         scan.folders[0].files.push_back(
-            {path, spec.content.size(), sources.back().attributes, sources.back().lastWrite});
+            {path, entry.content.size(), sources.back().attributes, sources.back().lastWrite});
     }
 
     const std::wstring setFolder = testkit::CleanTestDrive(L'F') + L"Sets\\Family";

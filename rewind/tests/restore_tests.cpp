@@ -41,7 +41,7 @@ struct SetTree {
     SetContents contents;
     explicit SetTree(const std::vector<testkit::FileSpec>& files) {
         testkit::WriteTree(folder.path(), files);
-        for (const testkit::FileSpec& spec : files) SetLastWrite(folder / spec.path, kSavedTime);
+        for (const testkit::FileSpec& entry : files) SetLastWrite(folder / entry.path, kSavedTime);
         EXPECT_TRUE(ListSetContents(folder.path(), contents));
     }
 };
@@ -71,14 +71,14 @@ TEST(RestoreFiles, IntoAFolderKeepsPathsBytesTimesAndAttributes) {
     EXPECT_EQ(report.Count(FileStatus::Restored), kFixture.size());
     EXPECT_EQ(report.bytesWritten, set.contents.TotalBytes());
     std::vector<testkit::FileSpec> restored = testkit::ReadTree(target.path());
-    std::erase_if(restored, [](const testkit::FileSpec& spec) { return spec.path.back() == L'\\'; });
+    std::erase_if(restored, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
     ASSERT_EQ(restored.size(), kFixture.size());
-    for (const testkit::FileSpec& spec : kFixture) {
-        const std::wstring path = target / spec.path;
-        EXPECT_EQ(testkit::ReadFileBytes(path), spec.content) << testing::PrintToString(spec.path);
-        EXPECT_EQ(LastWriteOf(path), kSavedTime) << testing::PrintToString(spec.path);
-        EXPECT_EQ(GetFileAttributesW(path.c_str()) & kKeptAttributes, spec.attributes & kKeptAttributes)
-            << testing::PrintToString(spec.path);
+    for (const testkit::FileSpec& entry : kFixture) {
+        const std::wstring path = target / entry.path;
+        EXPECT_EQ(testkit::ReadFileBytes(path), entry.content) << testing::PrintToString(entry.path);
+        EXPECT_EQ(LastWriteOf(path), kSavedTime) << testing::PrintToString(entry.path);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) & kKeptAttributes, entry.attributes & kKeptAttributes)
+            << testing::PrintToString(entry.path);
     }
     EXPECT_EQ(report.files[0].targetPath, target / set.contents.files[0].relativePath);
 }
@@ -190,7 +190,7 @@ TEST(RestoreFiles, CraftedPathsAreRefusedAndNothingIsWrittenOutside) {
     EXPECT_EQ(report.Count(FileStatus::Refused), 6u);
     EXPECT_EQ(report.files[0].originalPath, L"C:\\Data\\CON");  // refused entries come first
     std::vector<testkit::FileSpec> everything = testkit::ReadTree(outer.path());
-    std::erase_if(everything, [](const testkit::FileSpec& spec) { return spec.path.back() == L'\\'; });
+    std::erase_if(everything, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
     ASSERT_EQ(everything.size(), 2u);
     EXPECT_EQ(everything[0].path, L"target\\C\\Data\\evil.txt");
     EXPECT_EQ(everything[1].path, L"target\\C\\Data\\good.txt");

@@ -55,9 +55,9 @@ const std::vector<testkit::FileSpec> kSaved = {
 
 // Writes a set of kSaved at `setFolder` with its catalogue; returns the catalogue path.
 std::wstring WriteSet(const std::wstring& setFolder) {
-    for (const testkit::FileSpec& spec : kSaved) {
-        const std::wstring path = platform::JoinPath(setFolder, L"E\\" + spec.path);
-        testkit::WriteTree(setFolder, {{L"E\\" + spec.path, spec.content, spec.attributes}});
+    for (const testkit::FileSpec& entry : kSaved) {
+        const std::wstring path = platform::JoinPath(setFolder, L"E\\" + entry.path);
+        testkit::WriteTree(setFolder, {{L"E\\" + entry.path, entry.content, entry.attributes}});
         SetLastWrite(path, kSavedTime);
     }
     const std::wstring catalogue = platform::JoinPath(setFolder, kCatalogueName);
@@ -71,16 +71,16 @@ std::wstring WriteSet(const std::wstring& setFolder) {
 }
 
 void ExpectRestored(const std::wstring& root) {
-    for (const testkit::FileSpec& spec : kSaved) {
-        const std::wstring path = platform::JoinPath(root, spec.path);
+    for (const testkit::FileSpec& entry : kSaved) {
+        const std::wstring path = platform::JoinPath(root, entry.path);
         SCOPED_TRACE(testing::PrintToString(path));
-        EXPECT_EQ(testkit::ReadFileBytes(path), spec.content);
+        EXPECT_EQ(testkit::ReadFileBytes(path), entry.content);
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
         EXPECT_EQ((uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime,
                   kSavedTime);
         constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
-        EXPECT_EQ(data.dwFileAttributes & kKept, spec.attributes & kKept);
+        EXPECT_EQ(data.dwFileAttributes & kKept, entry.attributes & kKept);
     }
 }
 
@@ -271,7 +271,7 @@ TEST(QuickRestoreTool, NamesLeadingOutOfTheTargetAreRefused) {
     EXPECT_EQ(RunTool(L"/F:" + Quoted(platform::JoinPath(set, kCatalogueName)) + L" /To:" + Quoted(target) + L" /All"),
               kExitSomeNotRestored);
     std::vector<testkit::FileSpec> written = testkit::ReadTree(outer.path());
-    std::erase_if(written, [](const testkit::FileSpec& spec) { return spec.path.back() == L'\\'; });
+    std::erase_if(written, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].path, L"a\\b\\target\\C\\Data\\good.txt");
 }

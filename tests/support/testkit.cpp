@@ -66,14 +66,14 @@ std::string ReadFileBytes(const std::wstring& path) {
 }
 
 void WriteTree(const std::wstring& root, const std::vector<FileSpec>& files) {
-    for (const FileSpec& spec : files) {
-        const std::wstring path = platform::JoinPath(root, spec.path);
-        if (!spec.path.empty() && spec.path.back() == L'\\') {
+    for (const FileSpec& entry : files) {
+        const std::wstring path = platform::JoinPath(root, entry.path);
+        if (!entry.path.empty() && entry.path.back() == L'\\') {
             (void)platform::CreateFolderTree(path);
         } else {
-            WriteFileBytes(path, spec.content);
+            WriteFileBytes(path, entry.content);
         }
-        if (spec.attributes != 0) SetFileAttributesW(platform::ExtendedLengthPath(path).c_str(), spec.attributes);
+        if (entry.attributes != 0) SetFileAttributesW(platform::ExtendedLengthPath(path).c_str(), entry.attributes);
     }
 }
 
