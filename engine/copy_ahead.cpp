@@ -70,8 +70,22 @@ CopyAhead::Slot* CopyAhead::NextWaiting() {
     return nullptr;
 }
 
+FileCopyResult CopyAhead::CopyOnPoolThread(const FileCopyJob& job, std::unique_ptr<CopyBuffer>& buffer) const {
+    try {
+        if (!buffer) buffer = std::make_unique<CopyBuffer>();
+        return Copy(job, *buffer);
+    } catch (...) {
+        FileCopyResult failed;
+        failed.destination = job.destination;
+        failed.outcome.reason = FailureReason::ReadError;
+        failed.outcome.error = ERROR_NOT_ENOUGH_MEMORY;
+        DeleteFileW(platform::ExtendedLengthPath(job.destination).c_str());
+        return failed;
+    }
+}
+
 void CopyAhead::WorkLoop() {
-    CopyBuffer buffer;
+    std::unique_ptr<CopyBuffer> buffer;
     std::unique_lock guard{lock_};
     for (;;) {
         Slot* slot = nullptr;
@@ -80,7 +94,7 @@ void CopyAhead::WorkLoop() {
         slot->state = State::Copying;
         guard.unlock();
 
-        FileCopyResult result = Copy(slot->job, buffer);
+        FileCopyResult result = CopyOnPoolThread(slot->job, buffer);
         guard.lock();
         slot->result = result;
         slot->state = State::Done;

@@ -72,6 +72,9 @@ private:
 
     void StartThreads();
     void WorkLoop();
+    // Copy on a pool thread: a failure to allocate becomes a failed file, so
+    // the run waiting for this file in order is never left waiting.
+    FileCopyResult CopyOnPoolThread(const FileCopyJob& job, std::unique_ptr<CopyBuffer>& buffer) const;
     Slot* NextWaiting();
     FileCopyResult Copy(const FileCopyJob& job, CopyBuffer& buffer) const;
 
