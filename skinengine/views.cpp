@@ -44,41 +44,28 @@ int Scale(double scale, LONG value) {
     return static_cast<int>(std::lround(value * scale));
 }
 
+// One axis of a control's place: where it starts and ends in a parent of
+// `parentSize`, following the anchors of that axis.
+struct Span {
+    LONG start;
+    LONG end;
+};
+Span PlaceOnAxis(bool nearAnchor, bool farAnchor, bool centred, int start, int size, int farMargin, LONG parentSize) {
+    if (nearAnchor && farAnchor) return {start, std::max<LONG>(start, parentSize - farMargin)};
+    if (centred) return {(parentSize - size) / 2, (parentSize - size) / 2 + size};
+    if (farAnchor) return {parentSize - farMargin - size, parentSize - farMargin};
+    return {start, start + size};
+}
+
 RECT Place(const View& view, SIZE parent, double scale) {
     if (view.fillsParent) return {0, 0, parent.cx, parent.cy};
-    const int left = Scale(scale, view.design.left), top = Scale(scale, view.design.top);
-    const int width = Scale(scale, view.design.right - view.design.left);
-    const int height = Scale(scale, view.design.bottom - view.design.top);
-    const int rightMargin = Scale(scale, view.designParent.cx - view.design.right);
-    const int bottomMargin = Scale(scale, view.designParent.cy - view.design.bottom);
-    RECT r{};
-    if (view.anchors.left && view.anchors.right) {
-        r.left = left;
-        r.right = std::max<LONG>(left, parent.cx - rightMargin);
-    } else if (view.anchors.centerX) {
-        r.left = (parent.cx - width) / 2;
-        r.right = r.left + width;
-    } else if (view.anchors.right) {
-        r.right = parent.cx - rightMargin;
-        r.left = r.right - width;
-    } else {
-        r.left = left;
-        r.right = left + width;
-    }
-    if (view.anchors.top && view.anchors.bottom) {
-        r.top = top;
-        r.bottom = std::max<LONG>(top, parent.cy - bottomMargin);
-    } else if (view.anchors.centerY) {
-        r.top = (parent.cy - height) / 2;
-        r.bottom = r.top + height;
-    } else if (view.anchors.bottom) {
-        r.bottom = parent.cy - bottomMargin;
-        r.top = r.bottom - height;
-    } else {
-        r.top = top;
-        r.bottom = top + height;
-    }
-    return r;
+    const Span x = PlaceOnAxis(view.anchors.left, view.anchors.right, view.anchors.centerX,
+                               Scale(scale, view.design.left), Scale(scale, view.design.right - view.design.left),
+                               Scale(scale, view.designParent.cx - view.design.right), parent.cx);
+    const Span y = PlaceOnAxis(view.anchors.top, view.anchors.bottom, view.anchors.centerY,
+                               Scale(scale, view.design.top), Scale(scale, view.design.bottom - view.design.top),
+                               Scale(scale, view.designParent.cy - view.design.bottom), parent.cy);
+    return {x.start, y.start, x.end, y.end};
 }
 
 void Invalidate(const View& view) {
