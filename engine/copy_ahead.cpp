@@ -12,10 +12,10 @@ CopyOutcome CopyIntoSet(const FileCopyJob& job, const ChunkCallback& onChunk, Co
 
 CopyAhead::~CopyAhead() {
     {
-        const std::lock_guard guard{lock_};
+        const std::lock_guard<platform::SlimLock> guard{lock_};
         stopping_ = true;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
     threads_.clear();  // each waits for its thread to end
     for (const Slot& slot : slots_)
         if (slot.state == State::Done && slot.result.outcome.ok)
@@ -25,14 +25,14 @@ CopyAhead::~CopyAhead() {
 void CopyAhead::Queue(FileCopyJob job) {
     if (threads_.empty()) StartThreads();
     {
-        const std::lock_guard guard{lock_};
+        const std::lock_guard<platform::SlimLock> guard{lock_};
         slots_.push_back(Slot{std::move(job)});
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
 }
 
 FileCopyResult CopyAhead::TakeNext() {
-    std::unique_lock guard{lock_};
+    std::unique_lock<platform::SlimLock> guard{lock_};
     if (threads_.empty()) {  // no thread could start: the caller copies
         Slot& slot = slots_.front();
         guard.unlock();
@@ -40,7 +40,7 @@ FileCopyResult CopyAhead::TakeNext() {
         guard.lock();
         slot.state = State::Done;
     }
-    changed_.wait(guard, [this] { return slots_.front().state == State::Done; });
+    changed_.Wait(guard, [this] { return slots_.front().state == State::Done; });
     FileCopyResult result = slots_.front().result;
     slots_.pop_front();
     return result;
@@ -86,10 +86,10 @@ FileCopyResult CopyAhead::CopyOnPoolThread(const FileCopyJob& job, std::unique_p
 
 void CopyAhead::WorkLoop() {
     std::unique_ptr<CopyBuffer> buffer;
-    std::unique_lock guard{lock_};
+    std::unique_lock<platform::SlimLock> guard{lock_};
     for (;;) {
         Slot* slot = nullptr;
-        changed_.wait(guard, [&] { return stopping_ || (slot = NextWaiting()) != nullptr; });
+        changed_.Wait(guard, [&] { return stopping_ || (slot = NextWaiting()) != nullptr; });
         if (stopping_) return;
         slot->state = State::Copying;
         guard.unlock();
@@ -98,7 +98,7 @@ void CopyAhead::WorkLoop() {
         guard.lock();
         slot->result = result;
         slot->state = State::Done;
-        changed_.notify_all();
+        changed_.NotifyAll();
     }
 }
 

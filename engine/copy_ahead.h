@@ -9,15 +9,14 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/file_copy.h"
+#include "platform/slim_lock.h"
 #include "platform/worker_thread.h"
 
 namespace engine {
@@ -78,8 +77,8 @@ private:
     Slot* NextWaiting();
     FileCopyResult Copy(const FileCopyJob& job, CopyBuffer& buffer) const;
 
-    std::mutex lock_;
-    std::condition_variable changed_;
+    platform::SlimLock lock_;
+    platform::SlimCondition changed_;
     std::deque<Slot> slots_;              // oldest first; elements stay in place while others come and go
     std::atomic<bool> stopping_ = false;  // also read by copies under way, outside the lock
     std::vector<std::unique_ptr<platform::WorkerThread>> threads_;

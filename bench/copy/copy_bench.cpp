@@ -3,8 +3,9 @@
 // run.sh runs it in rounds beside a native `cp -a` and prints the table.
 //
 //   copy_bench.exe ROOT generate
-//   copy_bench.exe ROOT engine SET      prints "<seconds> <seconds until End> <files> <bytes>"
-//   copy_bench.exe ROOT xcopy SET       (SET "empty" times xcopy's start-up)
+//   copy_bench.exe ROOT engine SET [RUN]   prints "<seconds> <seconds until End> <files> <bytes>"
+//   copy_bench.exe ROOT xcopy SET [RUN]    (SET "empty" times xcopy's start-up)
+// Each copy goes to ROOT\out\<tool>-SET[-RUN], a folder of its own.
 #include <windows.h>
 
 #include <algorithm>
@@ -119,12 +120,12 @@ int16_t PageLikeCallback(engine::BackupEvent event, intptr_t argument, void* con
     return 0;
 }
 
-int TimeEngine(const std::wstring& root, const std::wstring& set) {
+int TimeEngine(const std::wstring& root, const std::wstring& set, const std::wstring& output) {
     config::SetConfiguration(config::ResolveConfiguration(
         platform::JoinPath(platform::FolderOf(platform::ModuleFolder()), L"program"), platform::ModuleFilePath()));
     selection::ScanResult scan;
     Walk(platform::JoinPath(root, L"data\\" + set), scan);
-    engine::BackupJob job(&scan, platform::JoinPath(root, L"out\\engine-" + set), L"", scan.ByteCount());
+    engine::BackupJob job(&scan, platform::JoinPath(root, L"out\\engine-" + output), L"", scan.ByteCount());
     Display display;
     job.SetProgress(&PageLikeCallback, &display);
     engine::BackupSummary summary;
@@ -141,11 +142,11 @@ int TimeEngine(const std::wstring& root, const std::wstring& set) {
     return 0;
 }
 
-int TimeXcopy(const std::wstring& root, const std::wstring& set) {
+int TimeXcopy(const std::wstring& root, const std::wstring& set, const std::wstring& output) {
     const std::wstring source = platform::JoinPath(root, L"data\\" + set);
     if (set == L"empty") (void)platform::CreateFolderTree(source);
     std::wstring line =
-        L"xcopy.exe \"" + source + L"\" \"" + platform::JoinPath(root, L"out\\xcopy-" + set) + L"\" /E /I /H /K /Y";
+        L"xcopy.exe \"" + source + L"\" \"" + platform::JoinPath(root, L"out\\xcopy-" + output) + L"\" /E /I /H /K /Y";
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     platform::UniqueHandle nul{CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                            OPEN_EXISTING, 0, nullptr)};
@@ -183,7 +184,9 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring action = argv[2];
     if (action == L"generate") return Generate(root) ? 0 : 1;
     if (argc < 4) return 2;
-    if (action == L"engine") return TimeEngine(root, argv[3]);
-    if (action == L"xcopy") return TimeXcopy(root, argv[3]);
+    const std::wstring set = argv[3];
+    const std::wstring output = argc > 4 ? set + L"-" + argv[4] : set;
+    if (action == L"engine") return TimeEngine(root, set, output);
+    if (action == L"xcopy") return TimeXcopy(root, set, output);
     return 2;
 }
