@@ -87,7 +87,7 @@ int16_t BackupJob::Run(BackupSummary* summary) {
         summary->startedAt = platform::LocalNowFileTime();
     }
 
-    std::vector<std::wstring> saved;
+    std::vector<SavedSource> saved;
     if (const int16_t answer = CopyFiles(summary, saved); Stops(answer)) return Abort(answer);
 
     FinishSet();
@@ -109,7 +109,7 @@ int16_t BackupJob::Run(BackupSummary* summary) {
     return 0;
 }
 
-int16_t BackupJob::CopyFiles(BackupSummary* summary, std::vector<std::wstring>& saved) {
+int16_t BackupJob::CopyFiles(BackupSummary* summary, std::vector<SavedSource>& saved) {
     std::vector<const selection::ScannedFile*> files;
     files.reserve(entries_->FileCount());
     for (const selection::ScannedFolder& folder : entries_->folders)
@@ -141,14 +141,15 @@ int16_t BackupJob::CopyFiles(BackupSummary* summary, std::vector<std::wstring>& 
         }
         QueueFollowingFiles(files, index, queued, ahead);
 
-        FileResult outcome{false, FailureReason::TooLarge, 0};
+        CopyOutcome outcome;
+        outcome.reason = FailureReason::TooLarge;
         if (ownCopy) {
             outcome = SaveFile(*ownCopy);
         } else if (!refused) {
             outcome = ReplayChunks(ahead.TakeNext());
         }
         if (outcome.ok) {
-            saved.push_back(file.path);
+            saved.push_back({file.path, outcome.sourceLastWrite});
             if (summary) ++summary->filesCopied;
         } else if (summary) {
             ++summary->filesFailed;
@@ -179,22 +180,23 @@ void BackupJob::QueueFollowingFiles(const std::vector<const selection::ScannedFi
     }
 }
 
-BackupJob::FileResult BackupJob::SaveFile(const FileCopyJob& job) {
-    const CopyOutcome copied = CopyIntoSet(
+CopyOutcome BackupJob::SaveFile(const FileCopyJob& job) {
+    return CopyIntoSet(
         job, [this](uint64_t) { return ReportChunk(); }, buffer_);
-    return {copied.ok, copied.reason, copied.error};
 }
 
 // Gives the chunk events of a file the pool copied; a stop among them cancels
 // the file as a stop during its copy would.
-BackupJob::FileResult BackupJob::ReplayChunks(const FileCopyResult& copy) {
+CopyOutcome BackupJob::ReplayChunks(const FileCopyResult& copy) {
     for (uint32_t chunk = 0; chunk < copy.chunks; ++chunk) {
         if (!ReportChunk()) {
             DeleteFileW(platform::ExtendedLengthPath(copy.destination).c_str());
-            return {false, FailureReason::Cancelled, 0};
+            CopyOutcome cancelled;
+            cancelled.reason = FailureReason::Cancelled;
+            return cancelled;
         }
     }
-    return {copy.outcome.ok, copy.outcome.reason, copy.outcome.error};
+    return copy.outcome;
 }
 
 bool BackupJob::ReportChunk() {

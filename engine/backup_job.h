@@ -15,6 +15,7 @@
 
 #include "engine/copy_ahead.h"
 #include "engine/file_copy.h"
+#include "engine/restore_media.h"
 #include "engine/shadow_copy.h"
 #include "platform/named_objects.h"
 #include "selection/scan_result.h"
@@ -104,20 +105,14 @@ public:
     [[nodiscard]] const std::wstring& categorySource() const { return categorySource_; }
 
 private:
-    struct FileResult {
-        bool ok = false;
-        FailureReason reason = FailureReason::CannotOpen;
-        DWORD error = 0;
-    };
-
     int16_t Notify(BackupEvent event, intptr_t argument) const;
     int16_t NotifyProgress(uint32_t done, uint32_t steps) const;
-    int16_t CopyFiles(BackupSummary* summary, std::vector<std::wstring>& saved);
+    int16_t CopyFiles(BackupSummary* summary, std::vector<SavedSource>& saved);
     FileCopyJob CopyJobFor(const selection::ScannedFile& file) const;
     void QueueFollowingFiles(const std::vector<const selection::ScannedFile*>& files, size_t current, size_t& queued,
                              CopyAhead& ahead) const;
-    FileResult SaveFile(const FileCopyJob& job);
-    FileResult ReplayChunks(const FileCopyResult& copy);
+    CopyOutcome SaveFile(const FileCopyJob& job);
+    CopyOutcome ReplayChunks(const FileCopyResult& copy);
     bool ReportChunk();
     bool EnsureFolder(const std::wstring& folder);
     void FinishSet();

@@ -102,7 +102,8 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
 
     CopyOutcome outcome;
     outcome.ok = true;
-    outcome.sourceAttributes = attributes;
+    outcome.sourceLastWrite.dwLowDateTime = times.LastWriteTime.LowPart;
+    outcome.sourceLastWrite.dwHighDateTime = static_cast<DWORD>(times.LastWriteTime.HighPart);
     return outcome;
 }
 

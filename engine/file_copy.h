@@ -37,8 +37,8 @@ using ChunkCallback = std::function<bool(uint64_t bytesWritten)>;
 struct CopyOutcome {
     bool ok = false;
     FailureReason reason = FailureReason::CannotOpen;
-    DWORD error = 0;                                   // the system error behind `reason`
-    DWORD sourceAttributes = INVALID_FILE_ATTRIBUTES;  // of the live source, when it was read
+    DWORD error = 0;             // the system error behind `reason`
+    FILETIME sourceLastWrite{};  // of the data copied (zero when it could not be read)
 };
 
 // A reusable chunk buffer, so a run of many small files allocates once.

@@ -61,20 +61,21 @@ bool IsArchivedAlready(const std::wstring& path) {
     return (platform::ReadFileAttributes(path) & FILE_ATTRIBUTE_ARCHIVE) == 0;
 }
 
-void MarkSourceBackedUp(const std::wstring& path) {
-    const DWORD attributes = platform::ReadFileAttributes(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_ARCHIVE))
-        (void)platform::WriteFileAttributes(path, attributes & ~FILE_ATTRIBUTE_ARCHIVE);
+void MarkSourceBackedUp(const SavedSource& file) {
+    const std::optional<platform::FileStamp> now = platform::ReadFileStamp(file.path);
+    if (!now || !(now->attributes & FILE_ATTRIBUTE_ARCHIVE)) return;
+    if (CompareFileTime(&now->lastWrite, &file.lastWrite) != 0) return;
+    (void)platform::WriteFileAttributes(file.path, now->attributes & ~FILE_ATTRIBUTE_ARCHIVE);
 }
 
-void MarkSourcesBackedUp(const std::vector<std::wstring>& paths) {
+void MarkSourcesBackedUp(const std::vector<SavedSource>& files) {
     constexpr unsigned kHelpers = 2;  // besides the calling thread
     std::atomic<size_t> next = 0;
     const auto markRest = [&] {
-        for (size_t index = next++; index < paths.size(); index = next++) MarkSourceBackedUp(paths[index]);
+        for (size_t index = next++; index < files.size(); index = next++) MarkSourceBackedUp(files[index]);
     };
     std::vector<std::unique_ptr<platform::WorkerThread>> helpers;
-    for (unsigned i = 0; i < kHelpers && paths.size() > 1; ++i) {
+    for (unsigned i = 0; i < kHelpers && files.size() > 1; ++i) {
         helpers.push_back(std::make_unique<platform::WorkerThread>(markRest));
         (void)helpers.back()->Start();
     }

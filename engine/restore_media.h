@@ -7,6 +7,8 @@
 // thread (MarkSourcesBackedUp also on threads of its own, which it waits
 // for); LaunchRestoreTool on the user-interface thread; IsArchivedAlready on
 // the scan's thread.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -31,10 +33,19 @@ void CopyRestoreMedia(const std::wstring& setFolder);
 // changed since); false also when the attributes cannot be read.
 [[nodiscard]] bool IsArchivedAlready(const std::wstring& path);
 
-// Clears the archive attribute of a saved source file, keeping the others.
-void MarkSourceBackedUp(const std::wstring& path);
+// A source file a run saved, with the last-write time of the data it saved.
+struct SavedSource {
+    std::wstring path;
+    FILETIME lastWrite{};
+};
+
+// Clears the archive attribute of a saved source file, keeping the others,
+// when the file is unchanged since it was saved. A file written after its
+// copy was made keeps the attribute, so that the next incremental run saves
+// the newer content.
+void MarkSourceBackedUp(const SavedSource& file);
 // MarkSourceBackedUp for each file, spread over a few threads: each file
 // costs a round of opening and closing that overlaps well between files.
-void MarkSourcesBackedUp(const std::vector<std::wstring>& paths);
+void MarkSourcesBackedUp(const std::vector<SavedSource>& files);
 
 }  // namespace engine

@@ -45,6 +45,12 @@ bool WriteFileAttributes(const std::wstring& path, DWORD attributes) {
     return g_store->Write(path, attributes);
 }
 
+std::optional<FileStamp> ReadFileStamp(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(ExtendedLengthPath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return FileStamp{ReadThroughStore(path, data.dwFileAttributes), data.ftLastWriteTime};
+}
+
 void SetFileAttributeStoreForTests(FileAttributeStore* store) {
     g_store = store ? store : &g_win32Store;
 }

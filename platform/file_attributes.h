@@ -6,6 +6,7 @@
 // Win32 calls.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -24,6 +25,14 @@ public:
 // The attributes of a listed file as the store sees them.
 [[nodiscard]] DWORD ListedFileAttributes(const std::wstring& path, DWORD enumerated);
 [[nodiscard]] bool WriteFileAttributes(const std::wstring& path, DWORD attributes);
+
+struct FileStamp {
+    DWORD attributes = 0;  // as the store sees them
+    FILETIME lastWrite{};
+};
+// The attributes and last-write time of `path` in one query; nullopt when the
+// file cannot be asked.
+[[nodiscard]] std::optional<FileStamp> ReadFileStamp(const std::wstring& path);
 
 // Installs a store for tests (null restores the real one); not thread-safe,
 // install before any worker starts. Calls into an installed store are

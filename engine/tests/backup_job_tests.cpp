@@ -3,6 +3,7 @@
 #include "engine/backup_job.h"
 #include "engine/catalogue/set_layout.h"
 #include "engine/destinations.h"
+#include "engine/restore_media.h"
 #include "engine/tests/engine_fixture.h"
 #include "engine/tests/engine_testing.h"
 #include "platform/handle.h"
@@ -124,6 +125,38 @@ TEST(BackupJob, FailedFileIsReportedAndTheRunGoesOn) {
     EXPECT_FALSE(platform::FileExists(e + L"Set\\E\\src\\locked.txt")) << "no partial copy";
     EXPECT_TRUE(attributes.Changed(fine));
     EXPECT_FALSE(attributes.Changed(locked));
+}
+
+// A source written to after its copy was made (here while the run says End)
+// keeps its archive bit, so the next incremental run saves the newer content.
+TEST(BackupJob, FileChangedAfterItsCopyKeepsItsArchiveBit) {
+    enginetest::ProgramFixture program;
+    const std::wstring e = testkit::CleanTestDrive(L'E');
+    const std::wstring unchanged = MakeFile(e + L"src\\unchanged.txt", 10);
+    const std::wstring edited = MakeFile(e + L"src\\edited.txt", 10);
+    const selection::ScanResult scan = ScanOf({unchanged, edited});
+
+    enginetest::MemoryAttributeStore attributes;
+    BackupJob job(&scan, e + L"Set", L"", scan.ByteCount());
+    std::wstring toEdit = edited;
+    job.SetProgress(
+        [](BackupEvent event, intptr_t, void* path) -> int16_t {
+            if (event != kEnd) return 0;
+            const platform::UniqueHandle file{CreateFileW(static_cast<std::wstring*>(path)->c_str(), GENERIC_WRITE,
+                                                          0, nullptr, OPEN_EXISTING, 0, nullptr)};
+            DWORD written = 0;
+            FILETIME later{0, 0x02000000};  // a write time unlike the one saved, whatever the clock's grain
+            EXPECT_TRUE(WriteFile(file.get(), "newer", 5, &written, nullptr));
+            EXPECT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &later));
+            return 0;
+        },
+        &toEdit);
+    BackupSummary summary;
+    EXPECT_EQ(job.Run(&summary), 0);
+    EXPECT_EQ(summary.filesCopied, 2u);
+    EXPECT_TRUE(attributes.Changed(unchanged));
+    EXPECT_FALSE(attributes.Changed(edited));
+    EXPECT_FALSE(IsArchivedAlready(edited));
 }
 
 TEST(BackupJob, StopAbortsDeletesTheSetAndKeepsArchiveBits) {

@@ -127,7 +127,9 @@ TEST(ArchiveMarks, ClearedThroughTheSeamKeepingOtherAttributes) {
     testkit::WriteTree(folder.path(), {{L"a.txt", "a", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN}});
     enginetest::MemoryAttributeStore store;
     EXPECT_FALSE(IsArchivedAlready(folder / L"a.txt"));
-    MarkSourceBackedUp(folder / L"a.txt");
+    const std::optional<platform::FileStamp> saved = platform::ReadFileStamp(folder / L"a.txt");
+    ASSERT_TRUE(saved);
+    MarkSourceBackedUp({folder / L"a.txt", saved->lastWrite});
     EXPECT_TRUE(IsArchivedAlready(folder / L"a.txt"));
     EXPECT_EQ(store.Read(folder / L"a.txt", 0) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
     EXPECT_FALSE(IsArchivedAlready(folder / L"missing.txt"));
