@@ -12,7 +12,7 @@ CopyOutcome CopyIntoSet(const FileCopyJob& job, const ChunkCallback& onChunk, Co
 
 CopyAhead::~CopyAhead() {
     {
-        const std::lock_guard<platform::SlimLock> guard{lock_};
+        const std::lock_guard guard{lock_};
         stopping_ = true;
     }
     changed_.NotifyAll();
@@ -25,14 +25,14 @@ CopyAhead::~CopyAhead() {
 void CopyAhead::Queue(FileCopyJob job) {
     if (threads_.empty()) StartThreads();
     {
-        const std::lock_guard<platform::SlimLock> guard{lock_};
+        const std::lock_guard guard{lock_};
         slots_.push_back(Slot{std::move(job)});
     }
     changed_.NotifyAll();
 }
 
 FileCopyResult CopyAhead::TakeNext() {
-    std::unique_lock<platform::SlimLock> guard{lock_};
+    std::unique_lock guard{lock_};
     if (threads_.empty()) {  // no thread could start: the caller copies
         Slot& slot = slots_.front();
         guard.unlock();
@@ -86,7 +86,7 @@ FileCopyResult CopyAhead::CopyOnPoolThread(const FileCopyJob& job, std::unique_p
 
 void CopyAhead::WorkLoop() {
     std::unique_ptr<CopyBuffer> buffer;
-    std::unique_lock<platform::SlimLock> guard{lock_};
+    std::unique_lock guard{lock_};
     for (;;) {
         Slot* slot = nullptr;
         changed_.Wait(guard, [&] { return stopping_ || (slot = NextWaiting()) != nullptr; });
