@@ -28,6 +28,10 @@ struct ContentFolder {
 // The top-level folders of the selection (normally the drive roots).
 using ContentTree = std::vector<ContentFolder>;
 
+// The selection of one folder as the tree stores it: `folder` under each of
+// its parents up to the drive root, those partly selected.
+[[nodiscard]] ContentTree ContentTreeFromDriveRoot(ContentFolder folder);
+
 class ProjectDocumentWriter {
 public:
     // A tree project: "BackupProject" 2 and the selection under "Content".

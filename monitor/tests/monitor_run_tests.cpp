@@ -37,19 +37,6 @@ SYSTEMTIME LocalTimeIn(int seconds) {
     return time;
 }
 
-project::ContentTree WholeFolderFromRoot(const std::wstring& path) {
-    project::ContentFolder folder{path, project::ContentState::Whole};
-    for (;;) {
-        const std::wstring parent = platform::FolderOf(folder.path);
-        const bool root = parent.size() <= 3;
-        project::ContentFolder up{
-            root ? platform::WithTrailingBackslash(parent) : parent, project::ContentState::Partial, {}, {}};
-        up.folders.push_back(std::move(folder));
-        folder = std::move(up);
-        if (root) return {folder};
-    }
-}
-
 HWND MonitorWindow() {
     const schedule::WindowIdentity monitor = schedule::MonitorWindowIdentity();
     return FindWindowW(monitor.className.c_str(), monitor.windowName.c_str());
@@ -120,9 +107,10 @@ TEST_F(MonitorRunTest, TheMonitorStartsDueRunsThatLeaveSetsCataloguesReportsAndR
     EXPECT_EQ(std::optional<DWORD>(0), second);
 
     const SYSTEMTIME due = LocalTimeIn(kSecondsUntilDue);
-    ASSERT_EQ(
-        schedule::ProjectSaveResult::Saved,
-        schedule::SaveTreeProject(Record(L"Documents"), WholeFolderFromRoot(treeSource_), {schedule::kOnce, due, 0}));
+    ASSERT_EQ(schedule::ProjectSaveResult::Saved,
+              schedule::SaveTreeProject(Record(L"Documents"),
+                                        project::ContentTreeFromDriveRoot({treeSource_, project::ContentState::Whole}),
+                                        {schedule::kOnce, due, 0}));
     const std::wstring treeEntry = LastEntryId();
 
     selection::TypeNode photos = selection::MakeDescriptionNode(L"Photos", true);

@@ -137,6 +137,14 @@ TEST(CommentTest, LineBreaksInTheFile) {
     EXPECT_EQ(CommentFromFile(L"odd\n\n\nrun"), L"odd\r\n\nrun");
 }
 
+TEST(ContentTreeTest, OneFolderSitsUnderPartlySelectedParentsUpToItsDrive) {
+    const ContentFolder picked{L"E:\\a\\b", ContentState::Whole, {}, {}};
+    const ContentFolder a{L"E:\\a", ContentState::Partial, {picked}, {}};
+    EXPECT_EQ(ContentTreeFromDriveRoot(picked), (ContentTree{{L"E:\\", ContentState::Partial, {a}, {}}}));
+    const ContentFolder top{L"E:\\top", ContentState::Whole, {}, {}};
+    EXPECT_EQ(ContentTreeFromDriveRoot(top), (ContentTree{{L"E:\\", ContentState::Partial, {top}, {}}}));
+}
+
 TEST_F(ProjectTest, TreeProjectRoundTripAsUtf16) {
     const ProjectRecord record = SampleRecord();
     const std::wstring path = folder_ / L"tree.xml";

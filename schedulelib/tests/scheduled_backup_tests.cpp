@@ -34,20 +34,6 @@ struct SavedProject {
     std::wstring stopId;
 };
 
-// The selection as the tree page stores it: partly selected folders from the
-// drive root down to `folder`.
-project::ContentTree FromRoot(project::ContentFolder folder) {
-    for (;;) {
-        const std::wstring parent = platform::FolderOf(folder.path);
-        const bool root = parent.size() <= 3;
-        project::ContentFolder up{
-            root ? platform::WithTrailingBackslash(parent) : parent, project::ContentState::Partial, {}, {}};
-        up.folders.push_back(std::move(folder));
-        folder = std::move(up);
-        if (root) return {folder};
-    }
-}
-
 // The built program folder (texts, restore media) with this test's profile.
 class ScheduledBackupTest : public testing::Test {
 protected:
@@ -158,7 +144,7 @@ TEST_F(ScheduledBackupTest, TreeProjectMakesItsSetCatalogueReportAndRecordsEachR
     CreateDirectoryW((source_ + L"\\picked\\vanished").c_str(), nullptr);
     project::ContentFolder top{source_, project::ContentState::Partial, {}, {}};
     top.folders = {{source_ + L"\\all", project::ContentState::Whole}, picked};
-    const SavedProject project = SaveTree(FromRoot(top), L"Holiday");
+    const SavedProject project = SaveTree(project::ContentTreeFromDriveRoot(top), L"Holiday");
     RemoveDirectoryW((source_ + L"\\picked\\vanished").c_str());  // gone after the project was saved
 
     for (const wchar_t* setName : {L"Holiday", L"Holiday0"}) {
@@ -262,7 +248,8 @@ struct StopAfterFirstFile {
 
 TEST_F(ScheduledBackupTest, SettingTheStopEventDuringTheRunEndsItWithoutAPartialSet) {
     testkit::WriteTree(source_, {{L"1.jpg", "1"}, {L"2.jpg", "2"}, {L"3.jpg", "3"}});
-    const SavedProject project = SaveTree(FromRoot({source_, project::ContentState::Whole}), L"Stopped");
+    const SavedProject project =
+        SaveTree(project::ContentTreeFromDriveRoot({source_, project::ContentState::Whole}), L"Stopped");
     platform::NamedEvent stop = platform::NamedEvent::Create(project.stopId, true);
     StopAfterFirstFile probe;
     probe.stop = stop.handle();
@@ -297,7 +284,8 @@ TEST_F(ScheduledBackupTest, RunsThatCannotBeMadeEndNotCompletedAndSayWhy) {
     testkit::WriteTree(source_, {{L"1.jpg", "1"}});
     testkit::WriteFileBytes(root_ / L"not a project.xml", "<broken");
     testkit::WriteFileBytes(root_ / L"a file", "x");
-    const SavedProject project = SaveTree(FromRoot({source_, project::ContentState::Whole}), L"Blocked");
+    const SavedProject project =
+        SaveTree(project::ContentTreeFromDriveRoot({source_, project::ContentState::Whole}), L"Blocked");
     struct Case {
         std::wstring projectFile;
         std::wstring destination;
