@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "app/config/configuration.h"
-#include "app/config/package_strings.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "engine/catalogue/catalogue.h"
 #include "platform/handle.h"
 #include "platform/special_folders.h"

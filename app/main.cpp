@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/application.h"
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "app/startup.h"
 #include "platform/named_objects.h"
 #include "platform/path.h"

@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "engine/drives/drive_identity.h"
 #include "platform/error_mode.h"
 #include "platform/guid.h"

@@ -3,8 +3,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "app/config/configuration.h"
-#include "app/config/package_strings.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "platform/atomic_file.h"
 #include "platform/filetime.h"
 #include "platform/path.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "engine/catalogue/set_layout.h"
 #include "platform/file_attributes.h"
 #include "platform/handle.h"

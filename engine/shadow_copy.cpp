@@ -2,7 +2,7 @@
 
 #include <versionhelpers.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/error_mode.h"
 #include "platform/path.h"
 #include "platform/text.h"

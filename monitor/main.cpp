@@ -1,7 +1,7 @@
 // Process entry of uSTMonitor.exe.
 #include <windows.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "monitor/monitor_app.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {

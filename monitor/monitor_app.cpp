@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "monitor/run_planner.h"
 #include "platform/filetime.h"
 #include "platform/folder_watch.h"

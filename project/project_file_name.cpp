@@ -1,6 +1,6 @@
 #include "project/project_file_name.h"
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/path.h"
 
 namespace project {

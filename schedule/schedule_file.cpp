@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "platform/text.h"

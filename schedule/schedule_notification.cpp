@@ -1,6 +1,6 @@
 #include "schedule/schedule_notification.h"
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/text.h"

@@ -2,7 +2,7 @@
 #include <objbase.h>
 #include <windows.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/path.h"
 #include "schedulelib/scheduled_backup.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-#include "app/config/package_strings.h"
+#include "config/package_strings.h"
 #include "engine/catalogue/catalogue.h"
 #include "engine/destinations.h"
 #include "engine/drives/drive_identity.h"

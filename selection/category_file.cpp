@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "app/config/configuration.h"
-#include "app/config/package_strings.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "platform/path.h"
 #include "platform/xml/xml_file.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/atomic_file.h"
 #include "platform/file_attributes.h"
 #include "platform/filetime.h"

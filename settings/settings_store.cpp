@@ -1,6 +1,6 @@
 #include "settings/settings_store.h"
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/path.h"
 #include "platform/text.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/package_strings.h"
+#include "config/package_strings.h"
 #include "skinengine/layout_format.h"
 #include "skinengine/tesk.h"
 

@@ -2,8 +2,8 @@
 
 #include <shellapi.h>
 
-#include "app/config/configuration.h"
-#include "app/config/package_strings.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "platform/filetime.h"
 #include "ui/skin/host.h"
 

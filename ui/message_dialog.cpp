@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/config/configuration.h"
-#include "app/config/package_strings.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "ui/skin/host.h"
 
 namespace ui {

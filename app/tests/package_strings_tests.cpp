@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/config/configuration.h"
-#include "app/config/package_strings.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "platform/path.h"
 #include "tests/support/testkit.h"
 

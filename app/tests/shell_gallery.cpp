@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/command_line.h"
 #include "platform/path.h"
 #include "ui/message_dialog.h"

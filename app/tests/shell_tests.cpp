@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "app/application.h"
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "app/startup.h"
 #include "platform/handle.h"
 #include "platform/path.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "engine/backup_job.h"
 #include "platform/handle.h"
 #include "platform/path.h"

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <memory>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/atomic_file.h"
 #include "platform/filetime.h"
 #include "platform/guid.h"

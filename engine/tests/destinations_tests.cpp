@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "engine/destinations.h"
 #include "engine/drives/drive_identity.h"
 #include "engine/tests/engine_fixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/path.h"
 #include "tests/support/testkit.h"
 

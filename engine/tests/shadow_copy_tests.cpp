@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "engine/destinations.h"
 #include "engine/shadow_copy.h"
 #include "engine/tests/engine_fixture.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "engine/catalogue/catalogue.h"
 #include "engine/catalogue/set_layout.h"
 #include "platform/filetime.h"

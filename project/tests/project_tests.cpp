@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/guid.h"
 #include "platform/path.h"
 #include "platform/text.h"

@@ -3,7 +3,7 @@
 // the same times and attributes.
 #include <gtest/gtest.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "engine/backup_job.h"
 #include "engine/catalogue/catalogue.h"
 #include "engine/catalogue/set_layout.h"

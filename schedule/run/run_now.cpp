@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "engine/backup_job.h"
 #include "platform/named_objects.h"
 #include "platform/path.h"

@@ -1,6 +1,6 @@
 #include "schedule/run/schedule_library.h"
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/command_line.h"
 #include "platform/handle.h"
 #include "platform/path.h"

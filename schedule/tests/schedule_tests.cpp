@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/guid.h"
 #include "platform/path.h"
 #include "platform/process.h"

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/command_line.h"
 #include "schedule/schedule_entry.h"
 

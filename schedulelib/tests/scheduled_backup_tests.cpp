@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "app/config/configuration.h"
-#include "app/config/package_strings.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "engine/catalogue/catalogue.h"
 #include "engine/catalogue/set_layout.h"
 #include "platform/file_attributes.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/profile.h"
 #include "settings/selection_state.h"
 #include "settings/settings_store.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/path.h"
 #include "skinengine/layout_format.h"
 #include "skinengine/tesk.h"

@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "app/config/configuration.h"
-#include "app/config/package_strings.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "skinengine/layout_format.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/path.h"
 #include "project/project_document.h"
 #include "schedule/run/run_now.h"

@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/handle.h"
 #include "platform/named_objects.h"
 #include "platform/path.h"

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/text.h"
 #include "platform/path.h"
 #include "platform/special_folders.h"

@@ -1,4 +1,4 @@
-#include "app/config/package_strings.h"
+#include "config/package_strings.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "platform/text.h"

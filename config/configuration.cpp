@@ -1,4 +1,4 @@
-#include "app/config/configuration.h"
+#include "config/configuration.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/config/config_keys.h"
+#include "config/config_keys.h"
 #include "platform/profile.h"
 
 namespace config {
