@@ -181,7 +181,7 @@ void BackupJob::QueueFollowingFiles(const std::vector<const selection::ScannedFi
 }
 
 CopyOutcome BackupJob::SaveFile(const FileCopyJob& job) {
-    return CopyIntoSet(
+    return CopyWholeFile(
         job, [this](uint64_t) { return ReportChunk(); }, buffer_);
 }
 

@@ -4,9 +4,10 @@
 
 namespace engine {
 
-CopyOutcome CopyIntoSet(const FileCopyJob& job, const ChunkCallback& onChunk, CopyBuffer& buffer) {
-    const CopyOutcome copied = CopyFileData(job.source, job.alternativeSource, job.destination, onChunk, buffer);
-    if (!copied.ok) DeleteFileW(platform::ExtendedLengthPath(job.destination).c_str());
+CopyOutcome CopyWholeFile(const FileCopyJob& job, const ChunkCallback& onChunk, CopyBuffer& buffer) {
+    const CopyOutcome copied =
+        CopyFileData(job.source, job.alternativeSource, job.destination, onChunk, buffer, job.rules);
+    if (!copied.ok && copied.created) DeleteFileW(platform::ExtendedLengthPath(job.destination).c_str());
     return copied;
 }
 
@@ -58,9 +59,9 @@ FileCopyResult CopyAhead::Copy(const FileCopyJob& job, CopyBuffer& buffer) const
     result.destination = job.destination;
     const ChunkCallback onChunk = [&](uint64_t) {
         ++result.chunks;
-        return !stopping_.load();
+        return !stopping_.load() && !(stopAsked_ && stopAsked_());
     };
-    result.outcome = CopyIntoSet(job, onChunk, buffer);
+    result.outcome = CopyWholeFile(job, onChunk, buffer);
     return result;
 }
 

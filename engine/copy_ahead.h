@@ -1,16 +1,18 @@
 #pragma once
-// Copies small files on worker threads ahead of the run, so that the
-// per-file work of opening, creating and closing overlaps between files. The
-// run queues files in its own order and takes the results in that order; it
-// alone calls the progress callback, replaying each file's chunk count.
+// Copies small files on worker threads ahead of a run (a backup or a
+// restore), so that the per-file work of opening, creating and closing
+// overlaps between files. The run queues files in its own order and takes the
+// results in that order; it alone reports progress, replaying each file's
+// chunks.
 //
 // Threads: Queue, TakeNext and the destructor are called by the run's worker
-// thread; the copies run on the pool's own threads.
+// thread; the copies and the stop question run on the pool's own threads.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ struct FileCopyJob {
     std::wstring source;
     std::wstring alternativeSource;  // the shadow-copy path, or empty
     std::wstring destination;
+    CopyRules rules;
 };
 
 struct FileCopyResult {
@@ -41,13 +44,17 @@ struct FileCopyResult {
     uint32_t chunks = 0;  // chunk callbacks the copy made
 };
 
-// Copies one file as CopyFileData does and deletes the partial copy of a
-// failed or cancelled one.
-[[nodiscard]] CopyOutcome CopyIntoSet(const FileCopyJob& job, const ChunkCallback& onChunk, CopyBuffer& buffer);
+// Copies one file as CopyFileData does; a failed or cancelled copy leaves
+// nothing: the partial file it made is deleted (a file it was not allowed to
+// replace stays untouched).
+[[nodiscard]] CopyOutcome CopyWholeFile(const FileCopyJob& job, const ChunkCallback& onChunk, CopyBuffer& buffer);
+
+// Asked at every chunk of the pool's copies; true cancels them.
+using StopQuestion = std::function<bool()>;
 
 class CopyAhead {
 public:
-    CopyAhead() = default;
+    explicit CopyAhead(StopQuestion stopAsked = nullptr) : stopAsked_(std::move(stopAsked)) {}
     CopyAhead(const CopyAhead&) = delete;
     CopyAhead& operator=(const CopyAhead&) = delete;
     // Stops the copies under way, waits for the threads, and deletes every
@@ -77,6 +84,7 @@ private:
     Slot* NextWaiting();
     FileCopyResult Copy(const FileCopyJob& job, CopyBuffer& buffer) const;
 
+    const StopQuestion stopAsked_;
     platform::SlimLock lock_;
     platform::SlimCondition changed_;
     std::deque<Slot> slots_;              // oldest first; elements stay in place while others come and go

@@ -44,23 +44,32 @@ HANDLE OpenSource(const std::wstring& path) {
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// A backup set is a new folder, so the name is normally free: creating it as
-// new spares the file system a truncation. Only a name that exists already is
-// replaced.
-HANDLE CreateDestination(const std::wstring& path) {
+// The name is normally free (a backup set is a new folder, a restore asks
+// first): creating the file as new spares the file system a truncation. Only
+// a name that exists already is replaced, and only when the rules allow it.
+HANDLE CreateDestination(const std::wstring& path, bool replaceExisting) {
     const std::wstring name = platform::ExtendedLengthPath(path);
     HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && replaceExisting) {
         SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only leftover must not block the copy
         file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     return file;
 }
 
+// Sets the times and attributes on the copy; false when the file system refused.
+bool CarryOver(HANDLE output, const FILE_BASIC_INFO& times, DWORD attributes) {
+    FILE_BASIC_INFO copied = times;
+    copied.ChangeTime.QuadPart = 0;  // left to the file system
+    copied.FileAttributes = attributes;
+    return SetFileInformationByHandle(output, FileBasicInfo, &copied, sizeof copied);
+}
+
 }  // namespace
 
 CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alternativeSource,
-                         const std::wstring& destination, const ChunkCallback& onChunk, CopyBuffer& buffer) {
+                         const std::wstring& destination, const ChunkCallback& onChunk, CopyBuffer& buffer,
+                         const CopyRules& rules) {
     platform::UniqueHandle input{OpenSource(source)};
     const DWORD openError = input ? 0 : GetLastError();
     const bool fromAlternative = !input && !alternativeSource.empty();
@@ -70,38 +79,51 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
     FILE_BASIC_INFO times{};
     if (!GetFileInformationByHandleEx(input.get(), FileBasicInfo, &times, sizeof times)) times = FILE_BASIC_INFO{};
 
-    platform::UniqueHandle output{CreateDestination(destination)};
+    platform::UniqueHandle output{CreateDestination(destination, rules.replaceExisting)};
     if (!output) {
         const DWORD error = GetLastError();
         return Failure(IsDiskFull(error) ? FailureReason::DiskFull : FailureReason::CannotCreate, error);
     }
+    const auto failure = [](FailureReason reason, DWORD error, uint64_t bytes) {
+        CopyOutcome outcome = Failure(reason, error);
+        outcome.created = true;
+        outcome.bytes = bytes;
+        return outcome;
+    };
+    const auto writeFailure = [&](DWORD error, uint64_t bytes) {
+        return failure(IsDiskFull(error) ? FailureReason::DiskFull : FailureReason::WriteError, error, bytes);
+    };
 
     uint64_t written = 0;
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(input.get(), buffer.data(), kCopyChunkSize, &read, nullptr))
-            return Failure(FailureReason::ReadError, GetLastError());
+            return failure(FailureReason::ReadError, GetLastError(), written);
         if (read == 0) break;
         DWORD put = 0;
         const bool failed = !WriteFile(output.get(), buffer.data(), read, &put, nullptr);
-        if (failed || put != read) {
-            const DWORD error = failed ? GetLastError() : ERROR_DISK_FULL;
-            return Failure(IsDiskFull(error) ? FailureReason::DiskFull : FailureReason::WriteError, error);
-        }
+        if (failed || put != read) return writeFailure(failed ? GetLastError() : ERROR_DISK_FULL, written);
         written += read;
-        if (onChunk && !onChunk(written)) return Failure(FailureReason::Cancelled, 0);
+        if (onChunk && !onChunk(written)) return failure(FailureReason::Cancelled, 0, written);
     }
 
-    // The live file's attributes, also when the data came from a shadow copy.
-    DWORD attributes = times.FileAttributes;
-    if (fromAlternative) attributes = GetFileAttributesW(platform::ExtendedLengthPath(source).c_str());
-    FILE_BASIC_INFO copied = times;
-    copied.ChangeTime.QuadPart = 0;  // left to the file system
-    copied.FileAttributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kCopiedAttributes;
-    (void)SetFileInformationByHandle(output.get(), FileBasicInfo, &copied, sizeof copied);
+    DWORD attributes = 0;
+    if (rules.attributes) {
+        attributes = *rules.attributes;
+    } else {
+        // The live file's attributes, also when the data came from a shadow copy.
+        attributes = times.FileAttributes;
+        if (fromAlternative) attributes = GetFileAttributesW(platform::ExtendedLengthPath(source).c_str());
+        attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kCopiedAttributes;
+    }
+    if (!CarryOver(output.get(), times, attributes) && rules.metadataRequired)
+        return writeFailure(GetLastError(), written);
+    if (rules.flush && !FlushFileBuffers(output.get())) return writeFailure(GetLastError(), written);
 
     CopyOutcome outcome;
     outcome.ok = true;
+    outcome.created = true;
+    outcome.bytes = written;
     outcome.sourceLastWrite.dwLowDateTime = times.LastWriteTime.LowPart;
     outcome.sourceLastWrite.dwHighDateTime = static_cast<DWORD>(times.LastWriteTime.HighPart);
     return outcome;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,24 @@ struct CopyOutcome {
     FailureReason reason = FailureReason::CannotOpen;
     DWORD error = 0;             // the system error behind `reason`
     FILETIME sourceLastWrite{};  // of the data copied (zero when it could not be read)
+    bool created = false;        // the destination file was made (or replaced) by this copy
+    uint64_t bytes = 0;          // bytes written
+};
+
+// How the copy is written. The defaults are the backup's: a file of the same
+// name is replaced, the copy takes the source's attributes, and times and
+// attributes are carried over where the destination takes them.
+struct CopyRules {
+    // False: the copy is made only under a free name; an existing file fails
+    // the copy (CannotCreate, ERROR_FILE_EXISTS) and is left as it is.
+    bool replaceExisting = true;
+    // The copy's attributes; nullopt: those of the source a copy may carry.
+    std::optional<DWORD> attributes;
+    // The copy fails (WriteError) when its times and attributes cannot be set.
+    bool metadataRequired = false;
+    // The data is flushed to the disk before the copy is closed, for a copy
+    // that is to take the place of an existing file.
+    bool flush = false;
 };
 
 // A reusable chunk buffer, so a run of many small files allocates once.
@@ -52,13 +71,14 @@ private:
 };
 
 // Copies `source` (or `alternativeSource`, when given and the source cannot be
-// opened) to `destination`. The destination is created as a new file; an
-// existing file of that name is replaced. After the data, the source's
-// creation, access and write times and the attributes of `source` itself are
-// set on the copy through its open handle. A failed or cancelled copy leaves
-// its partial file behind; deleting it is the caller's task.
+// opened) to `destination`, a path of any length. The destination is created
+// as a new file; an existing file of that name is replaced unless the rules
+// say otherwise. After the data, the source's creation, access and write times
+// and the attributes of `source` itself (or those the rules give) are set on
+// the copy through its open handle. A failed or cancelled copy leaves its
+// partial file behind; deleting it is the caller's task.
 [[nodiscard]] CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alternativeSource,
                                        const std::wstring& destination, const ChunkCallback& onChunk,
-                                       CopyBuffer& buffer);
+                                       CopyBuffer& buffer, const CopyRules& rules = {});
 
 }  // namespace engine

@@ -1,10 +1,12 @@
 #include "rewind/restore.h"
 
+#include <deque>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
-#include "platform/file_attributes.h"
+#include "engine/copy_ahead.h"
 #include "platform/full_path.h"
-#include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -12,7 +14,6 @@ namespace quickrestore {
 
 namespace {
 
-constexpr size_t kChunkBytes = 1 << 20;
 constexpr int kMaxNumberedNames = 10000;
 
 std::vector<std::wstring> SplitNames(std::wstring_view path) {
@@ -30,12 +31,20 @@ DWORD AttributesOf(const std::wstring& path) {
     return GetFileAttributesW(platform::ExtendedLengthPath(path).c_str());
 }
 
-// What the files of one run share: the copy buffer, and the last folder known
-// to be in place (files come folder by folder).
+// A name as the file system compares it, so that "a.txt" and "A.TXT" meet.
+std::wstring NameKey(const std::wstring& path) {
+    return platform::ToUpper(path);
+}
+
+// What the files of one run share: the last folder known to be in place
+// (files come folder by folder), every name the run has written or is
+// writing, and the numbering of its temporary files.
 struct RunState {
-    std::vector<char> buffer = std::vector<char>(kChunkBytes);
     std::wstring readyFolder;
     bool setOnDisc = false;
+    std::unordered_set<std::wstring> written;  // NameKey of each final name
+    std::wstring temporaryPrefix;              // ".rewind-<process>-<start>-"
+    uint64_t temporaryCount = 0;
 };
 
 // A set burned to a disc shows every file read-only, whatever the original was.
@@ -44,19 +53,69 @@ bool IsOnOpticalDisc(const std::wstring& folder) {
     return root.size() == 3 && GetDriveTypeW(root.c_str()) == DRIVE_CDROM;
 }
 
-// One file on its way to the target; fills `result` as it goes.
+bool IsReadFailure(engine::FailureReason reason) {
+    switch (reason) {
+        case engine::FailureReason::CannotOpen:
+        case engine::FailureReason::Locked:
+        case engine::FailureReason::Denied:
+        case engine::FailureReason::Vanished:
+        case engine::FailureReason::ReadError:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// One file on its way to the target; fills `result` as it goes. Prepare runs
+// in set order before the data is copied, Finish in set order after.
 class FileRestore {
 public:
-    FileRestore(const SetFile& file, const RestoreOptions& options, RestoreProgress& progress, RunState& run,
-                FileResult& result)
-        : file_(file), options_(options), progress_(progress), run_(run), result_(result) {}
+    FileRestore(const SetFile& file, const RestoreOptions& options, RunState& run, FileResult& result)
+        : file_(file), options_(options), run_(run), result_(result) {}
 
-    uint64_t Run() {
+    // Checks the path, makes its folder and applies the conflict rule; true
+    // when the data is to be copied (see job()).
+    bool Prepare() {
         result_.originalPath = file_.originalPath;
         result_.targetPath = TargetPathOf(file_, options_);
-        if (!CheckPath() || !EnsureFolder()) return 0;
-        if (!ResolveConflict()) return 0;
-        return Copy();
+        if (!CheckPath() || !EnsureFolder() || !ResolveConflict()) return false;
+        run_.written.insert(NameKey(result_.targetPath));
+        job_.source = file_.setPath;
+        job_.destination = replacing_ ? NewTemporaryName() : result_.targetPath;
+        // A free name is written directly: there is nothing to protect. A
+        // replacement is written aside, flushed, and takes the name at the end.
+        job_.rules.replaceExisting = false;
+        job_.rules.attributes = RestoredAttributes(file_.attributes, run_.setOnDisc);
+        job_.rules.metadataRequired = true;
+        job_.rules.flush = replacing_;
+        return true;
+    }
+
+    [[nodiscard]] const engine::FileCopyJob& job() const { return job_; }
+
+    // Ends the file after its copy: a replacement takes the final name.
+    // Returns the bytes written.
+    uint64_t Finish(const engine::CopyOutcome& copied) {
+        if (!copied.ok) {
+            if (copied.reason == engine::FailureReason::Cancelled) {
+                Fail(Problem::None, 0, FileStatus::Stopped);
+            } else {
+                Fail(IsReadFailure(copied.reason) ? Problem::CannotRead : Problem::CannotWrite, copied.error);
+            }
+            return 0;
+        }
+        if (replacing_ && !MoveIntoPlace()) {
+            DeleteFileW(platform::ExtendedLengthPath(job_.destination).c_str());
+            return 0;
+        }
+        result_.status = asCopy_ ? FileStatus::RestoredAsCopy : FileStatus::Restored;
+        return copied.bytes;
+    }
+
+    // The run was stopped before this file's turn: what its copy made goes.
+    void Drop(const engine::CopyOutcome& copied) {
+        if (copied.ok) DeleteFileW(platform::ExtendedLengthPath(job_.destination).c_str());
+        Fail(Problem::None, 0, FileStatus::Stopped);
     }
 
 private:
@@ -123,8 +182,14 @@ private:
         return true;
     }
 
-    // Decides the final name; false when the file is not to be written.
+    // Decides the final name; false when the file is not to be written. A
+    // name this run has written is never replaced: two files of the set whose
+    // names differ only in case cannot both have it.
     bool ResolveConflict() {
+        if (run_.written.contains(NameKey(result_.targetPath))) {
+            if (options_.conflict == ConflictRule::Keep) return PickNumberedName();
+            return Fail(Problem::SameNameInSet);
+        }
         WIN32_FILE_ATTRIBUTE_DATA existing;
         if (!GetFileAttributesExW(platform::ExtendedLengthPath(result_.targetPath).c_str(), GetFileExInfoStandard,
                                   &existing))
@@ -153,7 +218,7 @@ private:
     bool PickNumberedName() {
         for (int number = 1; number <= kMaxNumberedNames; ++number) {
             const std::wstring candidate = NumberedName(result_.targetPath, number);
-            if (AttributesOf(candidate) == INVALID_FILE_ATTRIBUTES) {
+            if (!run_.written.contains(NameKey(candidate)) && AttributesOf(candidate) == INVALID_FILE_ATTRIBUTES) {
                 result_.targetPath = candidate;
                 asCopy_ = true;
                 return true;
@@ -162,80 +227,11 @@ private:
         return Fail(Problem::NoFreeName);
     }
 
-    // A new, empty file beside the target that only this run knows of.
-    platform::UniqueHandle CreateTemporary() {
-        const std::wstring folder = platform::FolderOf(result_.targetPath);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temporary_ = platform::JoinPath(folder, L".rewind-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                                        std::to_wstring(GetTickCount64() + attempt) + L".tmp");
-            platform::UniqueHandle handle(CreateFileW(platform::ExtendedLengthPath(temporary_).c_str(), GENERIC_WRITE,
-                                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (handle || GetLastError() != ERROR_FILE_EXISTS) return handle;
-        }
-        return {};
-    }
-
-    void DropTemporary() { DeleteFileW(platform::ExtendedLengthPath(temporary_).c_str()); }
-
-    // Copies the data into a temporary file, then gives it the final name,
-    // times and attributes. Returns the bytes written.
-    uint64_t Copy() {
-        platform::UniqueHandle source(CreateFileW(platform::ExtendedLengthPath(file_.setPath).c_str(), GENERIC_READ,
-                                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                                                  nullptr));
-        if (!source) {
-            Fail(Problem::CannotRead, GetLastError());
-            return 0;
-        }
-        platform::UniqueHandle target = CreateTemporary();
-        if (!target) {
-            Fail(Problem::CannotWrite, GetLastError());
-            return 0;
-        }
-        if (!CopyData(source.get(), target.get()) || !CopyTimes(source.get(), target.get())) {
-            target.reset();
-            DropTemporary();
-            return 0;
-        }
-        target.reset();
-        if (!MoveIntoPlace()) {
-            DropTemporary();
-            return 0;
-        }
-        const DWORD attributes = RestoredAttributes(file_.attributes, run_.setOnDisc);
-        if (!platform::WriteFileAttributes(result_.targetPath, attributes)) {
-            Fail(Problem::CannotWrite, GetLastError());
-            return written_;
-        }
-        result_.status = asCopy_ ? FileStatus::RestoredAsCopy : FileStatus::Restored;
-        return written_;
-    }
-
-    bool CopyData(HANDLE source, HANDLE target) {
-        std::vector<char>& buffer = run_.buffer;
-        for (;;) {
-            if (progress_.StopRequested()) return Fail(Problem::None, 0, FileStatus::Stopped);
-            DWORD read = 0;
-            if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-                return Fail(Problem::CannotRead, GetLastError());
-            if (read == 0) return true;
-            DWORD written = 0;
-            if (!WriteFile(target, buffer.data(), read, &written, nullptr))
-                return Fail(Problem::CannotWrite, GetLastError());
-            if (written != read) return Fail(Problem::CannotWrite, ERROR_DISK_FULL);
-            written_ += read;
-            progress_.AddBytes(read);
-        }
-    }
-
-    // The saved copy's times; a replaced file is flushed first so that a crash
-    // cannot leave the old name pointing at data not yet on the disk.
-    bool CopyTimes(HANDLE source, HANDLE target) {
-        FILETIME created, accessed, modified;
-        if (!GetFileTime(source, &created, &accessed, &modified) ||
-            !SetFileTime(target, &created, &accessed, &modified) || (replacing_ && !FlushFileBuffers(target)))
-            return Fail(Problem::CannotWrite, GetLastError());
-        return true;
+    // A name beside the target that only this run uses; the copy creates it
+    // as new, so a name that is somehow taken fails the file, never another file.
+    std::wstring NewTemporaryName() {
+        return platform::JoinPath(platform::FolderOf(result_.targetPath),
+                                  run_.temporaryPrefix + std::to_wstring(++run_.temporaryCount) + L".tmp");
     }
 
     // Gives the temporary file the final name; an existing file is replaced
@@ -243,11 +239,7 @@ private:
     // system marks cleared first (and put back when the replace fails).
     bool MoveIntoPlace() {
         const std::wstring target = platform::ExtendedLengthPath(result_.targetPath);
-        const std::wstring temporary = platform::ExtendedLengthPath(temporary_);
-        if (!replacing_) {
-            if (MoveFileExW(temporary.c_str(), target.c_str(), 0)) return true;
-            return Fail(Problem::CannotWrite, GetLastError());
-        }
+        const std::wstring temporary = platform::ExtendedLengthPath(job_.destination);
         const DWORD previous = GetFileAttributesW(target.c_str());
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
@@ -258,13 +250,134 @@ private:
 
     const SetFile& file_;
     const RestoreOptions& options_;
-    RestoreProgress& progress_;
     RunState& run_;
     FileResult& result_;
-    std::wstring temporary_;
-    uint64_t written_ = 0;
+    engine::FileCopyJob job_;
     bool replacing_ = false;
     bool asCopy_ = false;
+};
+
+// The whole restore: files are prepared and reported in set order; small
+// ones are copied ahead by the pool while the run handles the files before
+// them, large ones by the run itself so that their bytes show as they move.
+class RestoreRun {
+public:
+    RestoreRun(const SetContents& contents, const RestoreOptions& options, bool targetUnusable,
+               RestoreProgress& progress, RestoreReport& report)
+        : contents_(contents),
+          options_(options),
+          targetUnusable_(targetUnusable),
+          progress_(progress),
+          report_(report),
+          ahead_([&progress] { return progress.StopRequested(); }) {
+        run_.setOnDisc = IsOnOpticalDisc(contents.setFolder);
+        run_.temporaryPrefix =
+            L".rewind-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) + L"-";
+    }
+
+    void Run() {
+        const size_t first = report_.files.size();
+        report_.files.resize(first + contents_.files.size());
+        results_ = report_.files.data() + first;
+        for (size_t index = 0; index < contents_.files.size(); ++index) {
+            const SetFile& file = contents_.files[index];
+            progress_.BeginFile(file.originalPath);
+            report_.bytesWritten += RunFile(index);
+            progress_.EndFile(file.size);
+        }
+    }
+
+private:
+    struct Step {
+        std::unique_ptr<FileRestore> restore;
+        bool copy = false;   // its data is to be copied
+        bool ahead = false;  // by the pool
+    };
+
+    uint64_t RunFile(size_t index) {
+        FileResult& result = results_[index];
+        const SetFile& file = contents_.files[index];
+        if (progress_.StopRequested()) {
+            if (!steps_.empty()) {
+                Step step = TakeStep();
+                if (step.ahead) step.restore->Drop(ahead_.TakeNext().outcome);
+            }
+            result = {file.originalPath, TargetPathOf(file, options_), FileStatus::Stopped, Problem::None,
+                      NameProblem::None, 0};
+            return 0;
+        }
+        if (targetUnusable_) {
+            result = {file.originalPath, {}, FileStatus::Failed, Problem::CannotMakeFolder, NameProblem::None,
+                      ERROR_BAD_PATHNAME};
+            return 0;
+        }
+        if (steps_.empty()) PrepareNext();
+        PrepareFollowing(index);
+        Step step = TakeStep();
+        if (!step.copy) return 0;
+        return step.restore->Finish(step.ahead ? Replay(ahead_.TakeNext()) : CopyHere(step.restore->job()));
+    }
+
+    // Prepares the next file not yet prepared; a small one's copy goes to the pool.
+    void PrepareNext() {
+        const size_t index = prepared_++;
+        const SetFile& file = contents_.files[index];
+        Step step{std::make_unique<FileRestore>(file, options_, run_, results_[index])};
+        step.copy = step.restore->Prepare();
+        step.ahead = step.copy && file.size <= engine::kCopyAheadMaxSize;
+        if (step.ahead) ahead_.Queue(step.restore->job());
+        steps_.push_back(std::move(step));
+    }
+
+    // Prepares the small files after `current` up to the pool's window, as
+    // long as they go to the folder made last: folders are made in set order,
+    // and none is made ahead of its file's turn.
+    void PrepareFollowing(size_t current) {
+        while (prepared_ < contents_.files.size() && prepared_ - current < engine::kCopyAheadWindow &&
+               !progress_.StopRequested()) {
+            const SetFile& file = contents_.files[prepared_];
+            if (file.size > engine::kCopyAheadMaxSize) return;
+            if (run_.readyFolder.empty() || platform::FolderOf(TargetPathOf(file, options_)) != run_.readyFolder)
+                return;
+            PrepareNext();
+        }
+    }
+
+    Step TakeStep() {
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        return step;
+    }
+
+    // The bytes of a file the pool copied count when its turn comes.
+    engine::CopyOutcome Replay(const engine::FileCopyResult& copied) {
+        progress_.AddBytes(copied.outcome.bytes);
+        return copied.outcome;
+    }
+
+    engine::CopyOutcome CopyHere(const engine::FileCopyJob& job) {
+        uint64_t counted = 0;
+        return engine::CopyWholeFile(
+            job,
+            [&](uint64_t written) {
+                progress_.AddBytes(written - counted);
+                counted = written;
+                return !progress_.StopRequested();
+            },
+            buffer_);
+    }
+
+    const SetContents& contents_;
+    const RestoreOptions& options_;
+    const bool targetUnusable_;
+    RestoreProgress& progress_;
+    RestoreReport& report_;
+    FileResult* results_ = nullptr;
+    RunState run_;
+    std::deque<Step> steps_;  // prepared files from the current one on, in set order
+    size_t prepared_ = 0;     // files before this index are prepared
+    engine::CopyBuffer buffer_;
+    engine::CopyAhead ahead_;  // last: its destructor removes copies not taken while the rest still stands
 };
 
 }  // namespace
@@ -335,26 +448,9 @@ RestoreReport RestoreFiles(const SetContents& contents, const RestoreOptions& op
     RestoreOptions resolved = options;
     if (!resolved.targetFolder.empty())
         resolved.targetFolder = platform::WithoutTrailingBackslash(platform::FullPathOf(resolved.targetFolder));
+    const bool targetUnusable = !options.targetFolder.empty() && resolved.targetFolder.empty();
     progress.Begin(contents.files.size(), contents.TotalBytes());
-    RunState run;
-    run.setOnDisc = IsOnOpticalDisc(contents.setFolder);
-    for (const SetFile& file : contents.files) {
-        FileResult& result = report.files.emplace_back();
-        progress.BeginFile(file.originalPath);
-        uint64_t written = 0;
-        if (progress.StopRequested()) {
-            result = {file.originalPath,   TargetPathOf(file, resolved),
-                      FileStatus::Stopped, Problem::None,
-                      NameProblem::None,   0};
-        } else if (!options.targetFolder.empty() && resolved.targetFolder.empty()) {
-            result = {file.originalPath, {}, FileStatus::Failed, Problem::CannotMakeFolder, NameProblem::None,
-                      ERROR_BAD_PATHNAME};
-        } else {
-            written = FileRestore(file, resolved, progress, run, result).Run();
-        }
-        report.bytesWritten += written;
-        progress.EndFile(file.size);
-    }
+    RestoreRun(contents, resolved, targetUnusable, progress, report).Run();
     report.stopped = progress.StopRequested();
     progress.BeginFile({});
     return report;

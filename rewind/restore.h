@@ -5,8 +5,11 @@
 // A restore writes only below the target, never deletes a file, and reports
 // every file it was given: restored, skipped by the conflict rule, refused or
 // failed with the reason. A file counts as restored only once its data, times
-// and attributes are in place under its final name: the data goes to a
-// temporary file beside it first and takes its name at the end.
+// and attributes are in place under its final name. A free name is written
+// directly (a failed or stopped copy is removed); a file that replaces an
+// existing one is written to a temporary file beside it first, flushed, and
+// takes its name at the end. Small files are copied ahead on worker threads
+// while the results are still given in set order.
 #include <windows.h>
 
 #include <atomic>
@@ -52,6 +55,7 @@ enum class Problem {
     CannotRead,        // see `error`
     CannotWrite,       // see `error`
     NoFreeName,        // the keep rule found no free numbered name
+    SameNameInSet,     // another file of the set has the same name (they differ in case only)
 };
 
 struct FileResult {

@@ -118,6 +118,8 @@ std::wstring DescribeResult(const FileResult& result) {
             return Format(IDS_REASON_WRITE, {SystemErrorText(result.error)});
         case Problem::NoFreeName:
             return Text(IDS_REASON_NO_FREE_NAME);
+        case Problem::SameNameInSet:
+            return Text(IDS_REASON_SAME_NAME);
         case Problem::None:
             break;
     }

@@ -77,3 +77,6 @@
 #define IDS_CLI_NOT_RESTORED 307
 #define IDS_CLI_SUMMARY 308
 #define IDS_CLI_QUIET_NEEDS_CHOICE 309
+
+// Texts added later take numbers of their own range.
+#define IDS_REASON_SAME_NAME 1800

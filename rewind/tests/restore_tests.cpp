@@ -2,6 +2,9 @@
 // rules, stopping, and the refusals that keep every write below the target.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/path.h"
 #include "rewind/restore.h"
 #include "tests/support/testkit.h"
@@ -209,6 +212,49 @@ TEST(RestoreFiles, StopLeavesNoPartialFileAndReportsTheRest) {
     const RestoreProgress::Snapshot snapshot = progress.Read();
     EXPECT_EQ(snapshot.filesDone, 2u);
     EXPECT_EQ(snapshot.bytesDone, snapshot.bytesTotal);
+}
+
+// A stop asked while a large file is being written, into a free name and over
+// an existing file: neither a partial file nor a temporary one stays, and the
+// existing file is untouched.
+TEST(RestoreFiles, StopInTheMiddleOfALargeFileLeavesNothingBehind) {
+    constexpr size_t kLarge = 96u << 20;
+    SetTree set({{L"C\\big.bin", std::string(kLarge, 'L')}, {L"C\\small.txt", "small"}});
+    for (const bool overExisting : {false, true}) {
+        SCOPED_TRACE(overExisting ? "over an existing file" : "into an empty folder");
+        bool stoppedInside = false;
+        // The stop is asked from another thread as soon as the first bytes
+        // are written; should the machine be too slow to catch the file
+        // before its end, the run is made again.
+        for (int attempt = 0; attempt < 3 && !stoppedInside; ++attempt) {
+            testkit::TempFolder target;
+            if (overExisting) testkit::WriteTree(target.path(), {{L"C\\big.bin", "existing"}});
+            RestoreProgress progress;
+            std::atomic<bool> done{false};
+            std::thread stopper([&] {
+                while (!done && progress.Read().bytesDone == 0) SwitchToThread();
+                progress.RequestStop();
+            });
+            const RestoreReport report =
+                RestoreFiles(set.contents, {target.path(), ConflictRule::Overwrite}, progress);
+            done = true;
+            stopper.join();
+            ASSERT_EQ(report.files.size(), 2u);
+            EXPECT_EQ(report.files[1].status, FileStatus::Stopped);
+            if (report.files[0].status != FileStatus::Stopped) continue;
+            stoppedInside = true;
+            std::vector<testkit::FileSpec> left = testkit::ReadTree(target.path());
+            std::erase_if(left, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
+            if (overExisting) {
+                ASSERT_EQ(left.size(), 1u);
+                EXPECT_EQ(left[0].path, L"C\\big.bin");
+                EXPECT_EQ(left[0].content, "existing");
+            } else {
+                EXPECT_TRUE(left.empty());
+            }
+        }
+        EXPECT_TRUE(stoppedInside) << "the stop never came while the large file was written";
+    }
 }
 
 TEST(RestoreFiles, AttributesOfARestoredFile) {
