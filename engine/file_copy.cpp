@@ -1,7 +1,9 @@
 #include "engine/file_copy.h"
 
+#include "platform/full_path.h"
 #include "platform/handle.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace engine {
 
@@ -57,6 +59,10 @@ HANDLE CreateDestination(const std::wstring& path, bool replaceExisting) {
     return file;
 }
 
+bool LiesWithin(HANDLE file, const std::wstring& folder) {
+    return platform::StartsWithNoCase(platform::FinalPathOf(file), platform::WithTrailingBackslash(folder));
+}
+
 // Sets the times and attributes on the copy; false when the file system refused.
 bool CarryOver(HANDLE output, const FILE_BASIC_INFO& times, DWORD attributes) {
     FILE_BASIC_INFO copied = times;
@@ -75,6 +81,8 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
     const bool fromAlternative = !input && !alternativeSource.empty();
     if (fromAlternative) input.reset(OpenSource(alternativeSource));
     if (!input) return Failure(OpenFailureReason(openError), openError);
+    if (!rules.sourceWithin.empty() && !LiesWithin(input.get(), rules.sourceWithin))
+        return Failure(FailureReason::Link, 0);
 
     FILE_BASIC_INFO times{};
     if (!GetFileInformationByHandleEx(input.get(), FileBasicInfo, &times, sizeof times)) times = FILE_BASIC_INFO{};

@@ -25,6 +25,7 @@ enum class FailureReason {
     WriteError,    // writing the copy failed
     DiskFull,      // the destination ran out of space
     Cancelled,     // the run was stopped during this file
+    Link,          // the source leads out of the folder it must lie in
 };
 
 // Bytes moved per read and write. One buffer per file copy; nothing more of a
@@ -58,6 +59,10 @@ struct CopyRules {
     // The data is flushed to the disk before the copy is closed, for a copy
     // that is to take the place of an existing file.
     bool flush = false;
+    // When set, the source's data must really lie below this folder (as
+    // platform::FinalPathOf gives it): a source that is a link to another
+    // place fails (Link) before anything is read or created.
+    std::wstring sourceWithin;
 };
 
 // A reusable chunk buffer, so a run of many small files allocates once.

@@ -57,6 +57,8 @@ const wchar_t* ReasonText(FailureReason reason) {
             return L"destination disk full";
         case FailureReason::Cancelled:
             return L"backup stopped";
+        case FailureReason::Link:
+            return L"a link to another place";
     }
     return L"";
 }

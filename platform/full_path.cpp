@@ -1,8 +1,16 @@
 #include "platform/full_path.h"
 
-#include <windows.h>
-
 namespace platform {
+
+namespace {
+
+std::wstring WithoutExtendedPrefix(std::wstring path) {
+    if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+    if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+    return path;
+}
+
+}  // namespace
 
 std::wstring FullPathOf(const std::wstring& path) {
     if (path.empty()) return {};
@@ -13,9 +21,17 @@ std::wstring FullPathOf(const std::wstring& path) {
     const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
     if (length == 0 || length >= needed) return {};
     full.resize(length);
-    if (full.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + full.substr(8);
-    if (full.starts_with(L"\\\\?\\")) return full.substr(4);
-    return full;
+    return WithoutExtendedPrefix(std::move(full));
+}
+
+std::wstring FinalPathOf(HANDLE file) {
+    const DWORD needed = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (needed == 0) return {};
+    std::wstring path(needed, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= needed) return {};
+    path.resize(length);
+    return WithoutExtendedPrefix(std::move(path));
 }
 
 }  // namespace platform

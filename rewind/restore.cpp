@@ -7,6 +7,7 @@
 
 #include "engine/copy_ahead.h"
 #include "platform/full_path.h"
+#include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -42,8 +43,9 @@ std::wstring NameKey(const std::wstring& path) {
 struct RunState {
     std::wstring readyFolder;
     bool setOnDisc = false;
-    std::unordered_set<std::wstring> written;  // NameKey of each final name
+    std::wstring setWithin;                    // where the set's data really lies
     std::wstring temporaryPrefix;              // ".rewind-<process>-<start>-"
+    std::unordered_set<std::wstring> written;  // NameKey of each final name
     uint64_t temporaryCount = 0;
 };
 
@@ -51,6 +53,17 @@ struct RunState {
 bool IsOnOpticalDisc(const std::wstring& folder) {
     const std::wstring root = platform::WithTrailingBackslash(platform::SplitDriveFolder(folder).drive);
     return root.size() == 3 && GetDriveTypeW(root.c_str()) == DRIVE_CDROM;
+}
+
+// The set folder as the file system resolves it (a set opened through a
+// mapped drive or a linked folder is still itself); the folder as given when
+// it cannot be asked.
+std::wstring RealSetFolder(const std::wstring& folder) {
+    const platform::UniqueHandle handle(CreateFileW(platform::ExtendedLengthPath(folder).c_str(), 0,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::wstring real = handle ? platform::FinalPathOf(handle.get()) : std::wstring();
+    return real.empty() ? folder : real;
 }
 
 bool IsReadFailure(engine::FailureReason reason) {
@@ -88,6 +101,8 @@ public:
         job_.rules.attributes = RestoredAttributes(file_.attributes, run_.setOnDisc);
         job_.rules.metadataRequired = true;
         job_.rules.flush = replacing_;
+        // A file of the set that is a link to a file elsewhere is not followed.
+        job_.rules.sourceWithin = run_.setWithin;
         return true;
     }
 
@@ -99,6 +114,9 @@ public:
         if (!copied.ok) {
             if (copied.reason == engine::FailureReason::Cancelled) {
                 Fail(Problem::None, 0, FileStatus::Stopped);
+            } else if (copied.reason == engine::FailureReason::Link) {
+                result_.name = NameProblem::Link;
+                Fail(Problem::UnsafeName, 0, FileStatus::Refused);
             } else {
                 Fail(IsReadFailure(copied.reason) ? Problem::CannotRead : Problem::CannotWrite, copied.error);
             }
@@ -137,8 +155,11 @@ private:
         const std::wstring base = BaseFolder();
         if (base.empty() || OriginalRootOf(file_.originalPath).empty())
             return Fail(Problem::OutsideTarget, 0, FileStatus::Refused);
-        const std::wstring full = platform::FullPathOf(result_.targetPath);
-        if (full.empty() || !platform::StartsWithNoCase(full, platform::WithTrailingBackslash(base)))
+        // Every name below the base passed the check above and every call
+        // below it takes the long-path form, which the system does not
+        // reinterpret: names ending in a dot or a blank and device names stay
+        // ordinary names there, and the path stays below the base.
+        if (!platform::StartsWithNoCase(result_.targetPath, platform::WithTrailingBackslash(base)))
             return Fail(Problem::OutsideTarget, 0, FileStatus::Refused);
         if (options_.targetFolder.empty() &&
             (network ? !platform::FolderExists(base) : GetDriveTypeW(base.c_str()) == DRIVE_NO_ROOT_DIR))
@@ -271,6 +292,7 @@ public:
           report_(report),
           ahead_([&progress] { return progress.StopRequested(); }) {
         run_.setOnDisc = IsOnOpticalDisc(contents.setFolder);
+        run_.setWithin = RealSetFolder(contents.setFolder);
         run_.temporaryPrefix =
             L".rewind-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) + L"-";
     }

@@ -1,7 +1,6 @@
 #include "rewind/set_contents.h"
 
 #include <algorithm>
-#include <array>
 
 #include "engine/catalogue/set_layout.h"
 #include "platform/handle.h"
@@ -11,24 +10,6 @@
 namespace quickrestore {
 
 namespace {
-
-// The name without its extension and trailing blanks, as Windows matches
-// device names ("nul .txt" is NUL too).
-std::wstring DeviceStem(std::wstring_view name) {
-    std::wstring stem(name.substr(0, name.find(L'.')));
-    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-    return platform::ToUpper(stem);
-}
-
-bool IsDeviceName(std::wstring_view name) {
-    static constexpr std::array<std::wstring_view, 6> kPlain = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-    const std::wstring stem = DeviceStem(name);
-    if (std::find(kPlain.begin(), kPlain.end(), stem) != kPlain.end()) return true;
-    if (stem.size() != 4 || (!stem.starts_with(L"COM") && !stem.starts_with(L"LPT"))) return false;
-    // COM1-COM9 and LPT1-LPT9, and the superscript digits Windows also accepts.
-    const wchar_t digit = stem[3];
-    return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
-}
 
 struct Listing {
     std::wstring name;
@@ -103,8 +84,6 @@ NameProblem CheckName(std::wstring_view name) {
         if (c < 0x20 || std::wstring_view(L"<>:\"|?*").find(c) != std::wstring_view::npos)
             return NameProblem::ForbiddenChar;
     }
-    if (name.back() == L'.' || name.back() == L' ') return NameProblem::TrailingDotOrSpace;
-    if (IsDeviceName(name)) return NameProblem::DeviceName;
     return NameProblem::None;
 }
 

@@ -5,9 +5,10 @@
 //
 // Every name met on the way is checked before it can become part of a path the
 // restore writes: a set copied through another system can carry names that
-// Windows would read as a way out of the target ("..\..\x", "a:stream") or as
-// a device ("CON", "lpt1.txt"). Such entries are listed as refused, never as
-// files.
+// Windows would read as a way out of the target ("..\..\x", "a:stream"). Such
+// entries are listed as refused, never as files. Names that end in a dot or a
+// blank and device names ("CON", "nul.txt") are what a backup saves through
+// long-path names; the restore writes them back the same way.
 #include <windows.h>
 
 #include <cstdint>
@@ -25,10 +26,8 @@ enum class NameProblem {
     DotName,        // "." or ".."
     Separator,      // "\" or "/" inside the name
     ForbiddenChar,  // a control character or one of < > : " | ? *
-    TrailingDotOrSpace,
-    DeviceName,  // CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, with or without extension
-    Link,        // a reparse point in the set: not followed
-    Unreadable,  // a folder of the set that cannot be listed
+    Link,           // a reparse point in the set, or a file whose data lies elsewhere: not followed
+    Unreadable,     // a folder of the set that cannot be listed
 };
 
 // The check every file and folder name of the set passes.

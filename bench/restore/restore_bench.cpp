@@ -1,58 +1,113 @@
-// Restore benchmark: lays out a backup set (once) of 5,000 small files and
-// four files of 64 MiB, then prints, best of three runs, how fast the
-// quick-restore tool lists the set and restores it into an empty folder, in
-// files and megabytes per second, beside CopyFileW copying the same files.
+// Restore benchmark: lays out (once) a real-shaped data set of deep folders
+// and 10,400 files of mixed sizes, then times, in one run,
+//   1. a full backup of it by the engine (BackupJob::Run),
+//   2. the quick-restore tool restoring that set into an empty folder,
+//   3. the same restore over the copy it just made, with the overwrite rule,
+//   4. a plain CopyFileW loop over the same files into the same layout,
+// and prints the four times and their ratios with the targets beside them.
+//
+//   restore_bench.exe ROOT [ROUNDS]   (medians of ROUNDS runs, default 1)
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "config/configuration.h"
+#include "engine/backup_job.h"
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "rewind/restore.h"
 #include "rewind/set_contents.h"
+#include "selection/scan_result.h"
 
 namespace {
 
-constexpr int kFolders = 50;
-constexpr int kSmallFilesPerFolder = 100;
-constexpr int kLargeFiles = 4;
-constexpr size_t kLargeBytes = 64u << 20;
-constexpr int kRuns = 3;
+using Clock = std::chrono::steady_clock;
 
-bool WriteFileOfSize(const std::wstring& path, size_t size) {
-    platform::UniqueHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+// Folders: 8 top folders, each 3 levels of 4 below it, then leaves: 8 × (1 +
+// 4 + 16 + 64) = 680 folders, about 15 files each. Sizes spread evenly on a
+// log scale from 100 bytes to 128 KiB, plus a few large files, like a home
+// folder of documents, pictures and program data (about 250 MB in all).
+constexpr int kTopFolders = 8;
+constexpr int kBranching = 4;
+constexpr int kDepth = 4;
+constexpr int kFilesPerFolder = 15;
+constexpr double kSmallest = 100;
+constexpr double kLargest = 128 * 1024;
+constexpr int kLargeFiles = 4;
+constexpr uint64_t kLargeSize = 16ULL << 20;
+
+bool WriteFileOfSize(const std::wstring& path, uint64_t size, const std::vector<char>& block) {
+    platform::UniqueHandle file{
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (!file) return false;
-    const std::string chunk(std::min<size_t>(size, 1 << 20), 'r');
-    for (size_t left = size; left > 0;) {
+    for (uint64_t left = size; left > 0;) {
+        const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(left, block.size()));
         DWORD written = 0;
-        const DWORD part = static_cast<DWORD>(std::min(left, chunk.size()));
-        if (!WriteFile(file.get(), chunk.data(), part, &written, nullptr) || written != part) return false;
-        left -= part;
+        if (!WriteFile(file.get(), block.data(), chunk, &written, nullptr) || written != chunk) return false;
+        left -= chunk;
     }
     return true;
 }
 
-bool LayOutSet(const std::wstring& set) {
-    if (platform::FileExists(platform::JoinPath(set, L"complete"))) return true;
-    for (int folder = 0; folder < kFolders; ++folder) {
-        const std::wstring path = platform::JoinPath(set, L"C\\Users\\Anna\\Pictures\\album" + std::to_wstring(folder));
-        if (!platform::CreateFolderTree(path)) return false;
-        for (int file = 0; file < kSmallFilesPerFolder; ++file)
-            if (!WriteFileOfSize(platform::JoinPath(path, L"photo" + std::to_wstring(file) + L".jpg"),
-                                 1024 + 97 * static_cast<size_t>(file)))
-                return false;
-    }
-    const std::wstring videos = platform::JoinPath(set, L"C\\Users\\Anna\\Videos");
-    if (!platform::CreateFolderTree(videos)) return false;
-    for (int file = 0; file < kLargeFiles; ++file)
-        if (!WriteFileOfSize(platform::JoinPath(videos, L"clip" + std::to_wstring(file) + L".mp4"), kLargeBytes))
+bool LayOutFolder(const std::wstring& folder, int depth, std::mt19937& random, const std::vector<char>& block) {
+    if (!platform::CreateFolderTree(folder)) return false;
+    std::uniform_real_distribution<double> spread(std::log(kSmallest), std::log(kLargest));
+    for (int n = 0; n < kFilesPerFolder; ++n) {
+        const auto size = static_cast<uint64_t>(std::exp(spread(random)));
+        if (!WriteFileOfSize(platform::JoinPath(folder, L"document " + std::to_wstring(n) + L".dat"), size, block))
             return false;
-    return WriteFileOfSize(platform::JoinPath(set, L"complete"), 0);
+    }
+    if (depth == kDepth) return true;
+    for (int b = 0; b < kBranching; ++b)
+        if (!LayOutFolder(platform::JoinPath(folder, L"folder " + std::to_wstring(b)), depth + 1, random, block))
+            return false;
+    return true;
+}
+
+bool LayOutData(const std::wstring& data) {
+    const std::wstring done = data + L".complete";
+    if (platform::FileExists(done)) return true;
+    std::vector<char> block(1 << 20);
+    std::mt19937 random(20261212);
+    for (char& c : block) c = static_cast<char>(random());
+    for (int top = 0; top < kTopFolders; ++top)
+        if (!LayOutFolder(platform::JoinPath(data, L"Users\\Anna\\Area " + std::to_wstring(top)), 1, random, block))
+            return false;
+    const std::wstring videos = platform::JoinPath(data, L"Users\\Anna\\Videos");
+    if (!platform::CreateFolderTree(videos)) return false;
+    for (int n = 0; n < kLargeFiles; ++n)
+        if (!WriteFileOfSize(platform::JoinPath(videos, L"clip " + std::to_wstring(n) + L".mp4"), kLargeSize, block))
+            return false;
+    return WriteFileOfSize(done, 0, block);
+}
+
+void Walk(const std::wstring& folder, selection::ScanResult& scan) {
+    WIN32_FIND_DATAW found;
+    const platform::UniqueFindHandle find{FindFirstFileW(platform::JoinPath(folder, L"*").c_str(), &found)};
+    if (!find) return;
+    selection::ScannedFolder files{platform::WithTrailingBackslash(folder), {}};
+    std::vector<std::wstring> subfolders;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = platform::JoinPath(folder, name);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            subfolders.push_back(path);
+        } else {
+            files.files.push_back({path, (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow,
+                                   found.dwFileAttributes, found.ftLastWriteTime});
+        }
+    } while (FindNextFileW(find.get(), &found));
+    if (!files.files.empty()) scan.folders.push_back(std::move(files));
+    for (const std::wstring& sub : subfolders) Walk(sub, scan);
 }
 
 void DeleteTree(const std::wstring& path) {
@@ -74,57 +129,129 @@ void DeleteTree(const std::wstring& path) {
     RemoveDirectoryW(path.c_str());
 }
 
-// Best of kRuns, in seconds; `prepare` runs before each timed run.
-double BestSeconds(const std::function<void()>& prepare, const std::function<void()>& run) {
-    double best = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+double Seconds(const std::function<bool()>& run, bool& ok) {
+    const auto start = Clock::now();
+    ok = run() && ok;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// What a page's callback does: keep the percent, never stop.
+int16_t PageLikeCallback(engine::BackupEvent event, intptr_t argument, void* context) {
+    if (event == engine::BackupEvent::Progress)
+        *static_cast<int*>(context) = reinterpret_cast<const engine::ProgressInfo*>(argument)->percent;
+    return 0;
+}
+
+struct Round {
+    double backup = 0, intoEmpty = 0, overExisting = 0, copyFileW = 0;
+};
+
+bool RunRound(const std::wstring& root, const std::wstring& data, int number, Round& round, size_t& files,
+              uint64_t& bytes) {
+    const std::wstring out = platform::JoinPath(root, L"out\\" + std::to_wstring(number));
+    const std::wstring set = platform::JoinPath(out, L"set");
+    const std::wstring restored = platform::JoinPath(out, L"restored");
+    const std::wstring copied = platform::JoinPath(out, L"copied");
+    bool ok = true;
+
+    selection::ScanResult scan;
+    Walk(data, scan);
+    files = scan.FileCount();
+    bytes = scan.ByteCount();
+    round.backup = Seconds(
+        [&] {
+            engine::BackupJob job(&scan, set, L"", scan.ByteCount());
+            int percent = 0;
+            job.SetProgress(&PageLikeCallback, &percent);
+            engine::BackupSummary summary;
+            return job.Run(&summary) == 0 && summary.filesCopied == files && percent == 100;
+        },
+        ok);
+
+    quickrestore::SetContents contents;
+    ok = quickrestore::ListSetContents(set, contents) && contents.files.size() == files && ok;
+    const auto restore = [&](quickrestore::ConflictRule rule) {
+        quickrestore::RestoreProgress progress;
+        const quickrestore::RestoreReport report = quickrestore::RestoreFiles(contents, {restored, rule}, progress);
+        return report.Count(quickrestore::FileStatus::Restored) == files;
+    };
+    round.intoEmpty = Seconds([&] { return restore(quickrestore::ConflictRule::Skip); }, ok);
+    round.overExisting = Seconds([&] { return restore(quickrestore::ConflictRule::Overwrite); }, ok);
+    round.copyFileW = Seconds(
+        [&] {
+            bool all = true;
+            std::wstring lastFolder;
+            for (const quickrestore::SetFile& file : contents.files) {
+                const std::wstring to = platform::JoinPath(copied, file.relativePath);
+                if (const std::wstring folder = platform::FolderOf(to); folder != lastFolder) {
+                    all = platform::CreateFolderTree(folder) && all;
+                    lastFolder = folder;
+                }
+                all = CopyFileW(file.setPath.c_str(), to.c_str(), FALSE) && all;
+            }
+            return all;
+        },
+        ok);
+    return ok;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    wchar_t temp[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, temp);
-    const std::wstring root = argc > 1 ? std::wstring(argv[1]) : platform::JoinPath(temp, L"lmr-restore-bench");
-    const std::wstring set = platform::JoinPath(root, L"set");
-    const std::wstring target = platform::JoinPath(root, L"target");
-    if (!LayOutSet(set)) {
-        std::fprintf(stderr, "cannot lay out the set in %s\n", platform::ToUtf8(set).c_str());
+    if (argc < 2) {
+        fwprintf(stderr, L"usage: restore_bench ROOT [ROUNDS]\n");
+        return 2;
+    }
+    const std::wstring root = argv[1];
+    const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 1;
+    config::SetConfiguration(config::ResolveConfiguration(
+        platform::JoinPath(platform::FolderOf(platform::ModuleFolder()), L"program"), platform::ModuleFilePath()));
+    const std::wstring data = platform::JoinPath(root, L"data");
+    if (!LayOutData(data)) {
+        fwprintf(stderr, L"cannot lay out the data in %ls\n", data.c_str());
         return 1;
     }
-    quickrestore::SetContents contents;
-    const double listing = BestSeconds([] {}, [&] { (void)quickrestore::ListSetContents(set, contents); });
-    const double files = static_cast<double>(contents.files.size());
-    const double megabytes = static_cast<double>(contents.TotalBytes()) / (1 << 20);
-    std::printf("set: %s, %zu files, %.0f MiB\n", platform::ToUtf8(set).c_str(), contents.files.size(), megabytes);
-    std::printf("listing the set:        %10.0f files/s\n", files / listing);
 
-    size_t restored = 0;
-    const double restore = BestSeconds(
-        [&] { DeleteTree(target); },
-        [&] {
-            quickrestore::RestoreProgress progress;
-            const quickrestore::RestoreReport report = quickrestore::RestoreFiles(contents, {target, {}}, progress);
-            restored = report.Count(quickrestore::FileStatus::Restored);
-        });
-    std::printf("restore into a folder:  %10.0f files/s  %8.1f MiB/s  (%zu restored)\n", files / restore,
-                megabytes / restore, restored);
+    // Every round's copies stay until the end: a file system that has just
+    // freed thousands of files creates new ones more slowly for a while,
+    // which would weigh on whichever step ran next.
+    std::vector<Round> results;
+    size_t files = 0;
+    uint64_t bytes = 0;
+    for (int number = 0; number < rounds; ++number) {
+        Round round;
+        if (!RunRound(root, data, number, round, files, bytes)) {
+            fwprintf(stderr, L"round %d did not save, restore or copy every file\n", number);
+            return 1;
+        }
+        results.push_back(round);
+    }
+    DeleteTree(platform::JoinPath(root, L"out"));
 
-    const double copy = BestSeconds([&] { DeleteTree(target); },
-                                    [&] {
-                                        for (const quickrestore::SetFile& file : contents.files) {
-                                            const std::wstring to = platform::JoinPath(target, file.relativePath);
-                                            (void)platform::CreateFolderTree(platform::FolderOf(to));
-                                            CopyFileW(file.setPath.c_str(), to.c_str(), FALSE);
-                                        }
-                                    });
-    std::printf("CopyFileW, same files:  %10.0f files/s  %8.1f MiB/s\n", files / copy, megabytes / copy);
-    DeleteTree(target);
+    const auto median = [&](double Round::*field) {
+        std::vector<double> values;
+        for (const Round& round : results) values.push_back(round.*field);
+        return Median(values);
+    };
+    const double backup = median(&Round::backup), intoEmpty = median(&Round::intoEmpty),
+                 overExisting = median(&Round::overExisting), copyFileW = median(&Round::copyFileW);
+    wprintf(L"data: %ls, %zu files, %.0f MB; medians of %d round(s)\n", data.c_str(), files, bytes / 1e6, rounds);
+    wprintf(L"%-34ls %8ls %9ls\n", L"step", L"seconds", L"files/s");
+    const auto line = [&](const wchar_t* step, double seconds) {
+        wprintf(L"%-34ls %8.2f %9.0f\n", step, seconds, files / seconds);
+    };
+    line(L"backup by the engine", backup);
+    line(L"restore into an empty folder", intoEmpty);
+    line(L"restore over the copy (overwrite)", overExisting);
+    line(L"CopyFileW loop", copyFileW);
+    wprintf(L"restore into empty / backup      %5.2f  (target at most 1.00)\n", intoEmpty / backup);
+    wprintf(L"restore into empty / CopyFileW   %5.2f  (target at most 0.80)\n", intoEmpty / copyFileW);
+    wprintf(L"restore over copy / backup       %5.2f  (target at most 1.50)\n", overExisting / backup);
     return 0;
 }

@@ -26,10 +26,6 @@ UINT NameProblemText(NameProblem problem) {
             return IDS_NAME_SEPARATOR;
         case NameProblem::ForbiddenChar:
             return IDS_NAME_CHARACTER;
-        case NameProblem::TrailingDotOrSpace:
-            return IDS_NAME_TRAILING;
-        case NameProblem::DeviceName:
-            return IDS_NAME_DEVICE;
         case NameProblem::Link:
         case NameProblem::Unreadable:
         case NameProblem::None:

@@ -21,11 +21,13 @@ FILETIME Ticks(uint64_t ticks) {
 
 uint64_t LastWriteOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << testing::PrintToString(path);
+    EXPECT_TRUE(GetFileAttributesExW(platform::ExtendedLengthPath(path).c_str(), GetFileExInfoStandard, &data))
+        << testing::PrintToString(path);
     return (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 
-void SetLastWrite(const std::wstring& path, uint64_t ticks) {
+void SetLastWrite(const std::wstring& plainPath, uint64_t ticks) {
+    const std::wstring path = platform::ExtendedLengthPath(plainPath);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -185,18 +187,19 @@ TEST(RestoreFiles, CraftedPathsAreRefusedAndNothingIsWrittenOutside) {
         file.originalPath = OriginalPathOf(relative);
         crafted.files.push_back(file);
     }
-    crafted.refused.push_back({L"C\\Data\\CON", L"C:\\Data\\CON", NameProblem::DeviceName});
+    crafted.refused.push_back({L"C\\Data\\x|y", L"C:\\Data\\x|y", NameProblem::ForbiddenChar});
 
     const RestoreReport report = Restore(crafted, target);
     EXPECT_FALSE(report.Complete());
-    EXPECT_EQ(report.Count(FileStatus::Restored), 2u);
-    EXPECT_EQ(report.Count(FileStatus::Refused), 6u);
-    EXPECT_EQ(report.files[0].originalPath, L"C:\\Data\\CON");  // refused entries come first
+    EXPECT_EQ(report.Count(FileStatus::Restored), 3u);  // the device name is an ordinary name in the long-path form
+    EXPECT_EQ(report.Count(FileStatus::Refused), 5u);
+    EXPECT_EQ(report.files[0].originalPath, L"C:\\Data\\x|y");  // refused entries come first
     std::vector<testkit::FileSpec> everything = testkit::ReadTree(outer.path());
     std::erase_if(everything, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
-    ASSERT_EQ(everything.size(), 2u);
-    EXPECT_EQ(everything[0].path, L"target\\C\\Data\\evil.txt");
-    EXPECT_EQ(everything[1].path, L"target\\C\\Data\\good.txt");
+    ASSERT_EQ(everything.size(), 3u);
+    EXPECT_EQ(everything[0].path, L"target\\C\\Data\\NUL");
+    EXPECT_EQ(everything[1].path, L"target\\C\\Data\\evil.txt");
+    EXPECT_EQ(everything[2].path, L"target\\C\\Data\\good.txt");
 }
 
 TEST(RestoreFiles, StopLeavesNoPartialFileAndReportsTheRest) {
@@ -212,6 +215,32 @@ TEST(RestoreFiles, StopLeavesNoPartialFileAndReportsTheRest) {
     const RestoreProgress::Snapshot snapshot = progress.Read();
     EXPECT_EQ(snapshot.filesDone, 2u);
     EXPECT_EQ(snapshot.bytesDone, snapshot.bytesTotal);
+}
+
+// Names a backup saves through long-path names (ending in a dot or a blank,
+// device names) come back under the same names, below a folder and to the
+// original places.
+TEST(RestoreFiles, NamesOnlyTheLongPathFormTakesComeBack) {
+    const std::vector<testkit::FileSpec> files = {
+        {L"E\\Data\\CON", "con"},         {L"E\\Data\\nul.txt", "nul"}, {L"E\\Data\\com1.log", "com1"},
+        {L"E\\Data\\aux .log", "aux"},    {L"E\\Data\\dot.", "dot"},    {L"E\\Data\\blank ", "blank"},
+        {L"E\\Data\\dir.\\inside", "in"},
+    };
+    SetTree set(files);
+    ASSERT_EQ(set.contents.files.size(), files.size());
+    testkit::TempFolder target;
+    const std::wstring drive = testkit::CleanTestDrive(L'E');
+    for (const std::wstring& root : {target / L"E", drive}) {
+        SCOPED_TRACE(testing::PrintToString(root));
+        const RestoreReport report = Restore(set.contents, root == drive ? L"" : target.path());
+        EXPECT_TRUE(report.Complete());
+        for (const testkit::FileSpec& entry : files) {
+            const std::wstring path = platform::JoinPath(root, entry.path.substr(2));
+            EXPECT_EQ(testkit::ReadFileBytes(path), entry.content) << testing::PrintToString(path);
+            EXPECT_EQ(LastWriteOf(path), kSavedTime);
+        }
+    }
+    (void)testkit::CleanTestDrive(L'E');
 }
 
 // A stop asked while a large file is being written, into a free name and over

@@ -11,7 +11,7 @@
 namespace quickrestore {
 namespace {
 
-TEST(CheckName, RefusesNamesThatLeaveTheFolderOrOpenADevice) {
+TEST(CheckName, RefusesNamesThatLeaveTheFolder) {
     const struct {
         std::wstring_view name;
         NameProblem problem;
@@ -30,15 +30,16 @@ TEST(CheckName, RefusesNamesThatLeaveTheFolderOrOpenADevice) {
         {L"x:stream", NameProblem::ForbiddenChar},
         {L"what?", NameProblem::ForbiddenChar},
         {L"tab\there", NameProblem::ForbiddenChar},
-        {L"trail.", NameProblem::TrailingDotOrSpace},
-        {L"trail ", NameProblem::TrailingDotOrSpace},
-        {L"CON", NameProblem::DeviceName},
-        {L"nul.txt", NameProblem::DeviceName},
-        {L"con.tar.gz", NameProblem::DeviceName},
-        {L"aux .log", NameProblem::DeviceName},
-        {L"Lpt1", NameProblem::DeviceName},
-        {L"COM\u00B9", NameProblem::DeviceName},
-        {L"conout$", NameProblem::DeviceName},
+        // What a backup saves through long-path names comes back the same way.
+        {L"trail.", NameProblem::None},
+        {L"trail ", NameProblem::None},
+        {L"CON", NameProblem::None},
+        {L"nul.txt", NameProblem::None},
+        {L"con.tar.gz", NameProblem::None},
+        {L"aux .log", NameProblem::None},
+        {L"Lpt1", NameProblem::None},
+        {L"COM\u00B9", NameProblem::None},
+        {L"conout$", NameProblem::None},
     };
     for (const auto& c : cases) EXPECT_EQ(CheckName(c.name), c.problem) << testing::PrintToString(std::wstring(c.name));
 }
@@ -80,8 +81,7 @@ TEST(ListSetContents, ListsDriveFoldersOnlyAndRefusesCraftedNames) {
                                        {L"server\\share\\n.txt", "network"},
                                        {L"E", "a file, not a drive folder"},
                                    });
-    // Names Windows only accepts in the long-path form, as a set copied
-    // through another system can hold them.
+    // Names Windows only takes in the long-path form, as a backup saves them.
     testkit::WriteFileBytes(L"\\\\?\\" + set / L"C\\Data\\CON", "device");
     testkit::WriteFileBytes(L"\\\\?\\" + set / L"C\\Data\\Sub\\dot.", "dot");
 
@@ -92,26 +92,22 @@ TEST(ListSetContents, ListsDriveFoldersOnlyAndRefusesCraftedNames) {
         relative.push_back(file.relativePath);
         original.push_back(file.originalPath);
     }
-    EXPECT_EQ(relative, (std::vector<std::wstring>{L"C\\Data\\a.txt", L"C\\Data\\b.txt", L"C\\Data\\Sub\\deep.bin",
-                                                   L"D\\x.bin", L"server\\share\\n.txt"}));
-    EXPECT_EQ(original, (std::vector<std::wstring>{L"C:\\Data\\a.txt", L"C:\\Data\\b.txt", L"C:\\Data\\Sub\\deep.bin",
-                                                   L"D:\\x.bin", L"\\\\server\\share\\n.txt"}));
+    EXPECT_EQ(relative, (std::vector<std::wstring>{L"C\\Data\\a.txt", L"C\\Data\\b.txt", L"C\\Data\\CON",
+                                                   L"C\\Data\\Sub\\deep.bin", L"C\\Data\\Sub\\dot.", L"D\\x.bin",
+                                                   L"server\\share\\n.txt"}));
+    EXPECT_EQ(original, (std::vector<std::wstring>{L"C:\\Data\\a.txt", L"C:\\Data\\b.txt", L"C:\\Data\\CON",
+                                                   L"C:\\Data\\Sub\\deep.bin", L"C:\\Data\\Sub\\dot.", L"D:\\x.bin",
+                                                   L"\\\\server\\share\\n.txt"}));
     EXPECT_EQ(contents.files[1].setPath, set / L"C\\Data\\b.txt");
     EXPECT_TRUE(contents.files[1].attributes & FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(contents.files[2].size, 3000u);
-    EXPECT_EQ(contents.TotalBytes(), 3010u);
-
-    ASSERT_EQ(contents.refused.size(), 2u);
-    EXPECT_EQ(contents.refused[0].originalPath, L"C:\\Data\\CON");
-    EXPECT_EQ(contents.refused[0].problem, NameProblem::DeviceName);
-    EXPECT_EQ(contents.refused[1].originalPath, L"C:\\Data\\Sub\\dot.");
-    EXPECT_EQ(contents.refused[1].problem, NameProblem::TrailingDotOrSpace);
+    EXPECT_EQ(contents.files[3].size, 3000u);
+    EXPECT_EQ(contents.TotalBytes(), 3019u);
+    EXPECT_TRUE(contents.refused.empty());
 
     const SetContents onlyData =
         SelectContents(contents, [](const std::wstring& path) { return IsUnderPrefix(path, L"C:\\Data\\Sub"); });
-    ASSERT_EQ(onlyData.files.size(), 1u);
+    ASSERT_EQ(onlyData.files.size(), 2u);
     EXPECT_EQ(onlyData.files[0].originalPath, L"C:\\Data\\Sub\\deep.bin");
-    EXPECT_EQ(onlyData.refused.size(), 1u);
 
     SetContents missing;
     EXPECT_FALSE(ListSetContents(set / L"no such set", missing));
