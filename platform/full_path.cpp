@@ -25,11 +25,15 @@ std::wstring FullPathOf(const std::wstring& path) {
 }
 
 std::wstring FinalPathOf(HANDLE file) {
-    const DWORD needed = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (needed == 0) return {};
-    std::wstring path(needed, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= needed) return {};
+    constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    std::wstring path(MAX_PATH, L'\0');  // most paths fit: one call
+    DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), kFlags);
+    if (length >= path.size()) {  // the size needed, terminator included
+        path.resize(length);
+        length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), kFlags);
+        if (length >= path.size()) return {};
+    }
+    if (length == 0) return {};
     path.resize(length);
     return WithoutExtendedPrefix(std::move(path));
 }

@@ -262,18 +262,27 @@ std::wstring CraftedSetFolder() {
     return path;
 }
 
-TEST(QuickRestoreTool, NamesLeadingOutOfTheTargetAreRefused) {
+// Names leading out of the target are refused, a link to a file outside the
+// set is not followed, and of two names that differ only in case the second
+// never overwrites the first, whatever the conflict rule.
+TEST(QuickRestoreTool, CraftedEntriesAreRefusedAndNothingIsOverwritten) {
     const std::wstring set = CraftedSetFolder();
     if (!platform::FolderExists(set)) GTEST_SKIP() << "the crafted set is made on the host of the test prefix";
-    testkit::TempFolder outer;
-    const std::wstring target = outer / L"a\\b\\target";
-
-    EXPECT_EQ(RunTool(L"/F:" + Quoted(platform::JoinPath(set, kCatalogueName)) + L" /To:" + Quoted(target) + L" /All"),
-              kExitSomeNotRestored);
-    std::vector<testkit::FileSpec> written = testkit::ReadTree(outer.path());
-    std::erase_if(written, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0].path, L"a\\b\\target\\C\\Data\\good.txt");
+    for (const wchar_t* rule : {L"skip", L"overwrite"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(rule)));
+        testkit::TempFolder outer;
+        const std::wstring target = outer / L"a\\b\\target";
+        EXPECT_EQ(RunTool(L"/F:" + Quoted(platform::JoinPath(set, kCatalogueName)) + L" /To:" + Quoted(target) +
+                          L" /All /Quiet /Conflict:" + rule),
+                  kExitSomeNotRestored);
+        std::vector<testkit::FileSpec> written = testkit::ReadTree(outer.path());
+        std::erase_if(written, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
+        ASSERT_EQ(written.size(), 2u);
+        // One of the case twins, with its own content; the other is reported.
+        EXPECT_TRUE(platform::EqualsNoCase(written[0].path, L"a\\b\\target\\C\\Data\\case.txt"));
+        EXPECT_EQ(written[0].content, written[0].path.ends_with(L"Case.txt") ? "upper" : "lower");
+        EXPECT_EQ(written[1].path, L"a\\b\\target\\C\\Data\\good.txt");
+    }
 }
 
 }  // namespace
