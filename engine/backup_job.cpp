@@ -7,6 +7,7 @@
 #include "engine/restore_media.h"
 #include "platform/filetime.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace engine {
 
@@ -125,13 +126,18 @@ int16_t BackupJob::CopyFiles(BackupSummary* summary, std::vector<SavedSource>& s
         currentIndex_ = static_cast<uint32_t>(index);
         chunkCancel_ = 0;
         std::optional<FileCopyJob> ownCopy;
-        bool refused = false;
+        CopyOutcome outcome;
+        bool withPool = queued > index;  // queued ahead by an earlier turn
         if (queued == index) {
-            refused = !destinationTakesLargeFiles_ && file.size >= kLargeFileSize;
-            if (!refused) {
+            if (!destinationTakesLargeFiles_ && file.size >= kLargeFileSize) {
+                outcome.reason = FailureReason::TooLarge;
+            } else if (!Claim(SetFileOf(destination_, file.path))) {
+                outcome.reason = FailureReason::SameName;
+            } else {
                 FileCopyJob job = CopyJobFor(file);
                 (void)EnsureFolder(platform::FolderOf(job.destination));
-                if (file.size <= kCopyAheadMaxSize) {
+                withPool = file.size <= kCopyAheadMaxSize;
+                if (withPool) {
                     ahead.Queue(std::move(job));
                 } else {
                     ownCopy = std::move(job);
@@ -141,11 +147,9 @@ int16_t BackupJob::CopyFiles(BackupSummary* summary, std::vector<SavedSource>& s
         }
         QueueFollowingFiles(files, index, queued, ahead);
 
-        CopyOutcome outcome;
-        outcome.reason = FailureReason::TooLarge;
         if (ownCopy) {
             outcome = SaveFile(*ownCopy);
-        } else if (!refused) {
+        } else if (withPool) {
             outcome = ReplayChunks(ahead.TakeNext());
         }
         if (outcome.ok) {
@@ -170,14 +174,23 @@ FileCopyJob BackupJob::CopyJobFor(const selection::ScannedFile& file) const {
 // Hands the pool the small files after `current` up to the window, as long as
 // their folder in the set exists already: folders are made in file order.
 void BackupJob::QueueFollowingFiles(const std::vector<const selection::ScannedFile*>& files, size_t current,
-                                    size_t& queued, CopyAhead& ahead) const {
+                                    size_t& queued, CopyAhead& ahead) {
     while (queued < files.size() && queued - current < kCopyAheadWindow) {
         const selection::ScannedFile& file = *files[queued];
         if (file.size > kCopyAheadMaxSize) return;
-        if (platform::FolderOf(SetFileOf(destination_, file.path)) != lastFolder_) return;
+        const std::wstring destination = SetFileOf(destination_, file.path);
+        if (platform::FolderOf(destination) != lastFolder_) return;
+        if (claimed_.contains(platform::ToUpper(destination))) return;  // failed at its turn
+        (void)Claim(destination);
         ahead.Queue(CopyJobFor(file));
         ++queued;
     }
+}
+
+// Takes a name in the set for one file; false when another file of the run
+// has it already (names that differ only in case are one name here).
+bool BackupJob::Claim(const std::wstring& destination) {
+    return claimed_.insert(platform::ToUpper(destination)).second;
 }
 
 CopyOutcome BackupJob::SaveFile(const FileCopyJob& job) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/copy_ahead.h"
@@ -110,7 +111,8 @@ private:
     int16_t CopyFiles(BackupSummary* summary, std::vector<SavedSource>& saved);
     FileCopyJob CopyJobFor(const selection::ScannedFile& file) const;
     void QueueFollowingFiles(const std::vector<const selection::ScannedFile*>& files, size_t current, size_t& queued,
-                             CopyAhead& ahead) const;
+                             CopyAhead& ahead);
+    bool Claim(const std::wstring& destination);
     CopyOutcome SaveFile(const FileCopyJob& job);
     CopyOutcome ReplayChunks(const FileCopyResult& copy);
     bool ReportChunk();
@@ -132,6 +134,9 @@ private:
     bool aborted_ = false;
     bool destinationTakesLargeFiles_ = true;
     std::wstring lastFolder_;  // the set folder most recently made
+    // Every name in the set the run has written or is writing, as the file
+    // system compares names: a run never replaces a file it wrote itself.
+    std::unordered_set<std::wstring> claimed_;
     CopyBuffer buffer_;
     ShadowCopyState snapshots_;
     BackupJobResult result_;

@@ -26,6 +26,7 @@ enum class FailureReason {
     DiskFull,      // the destination ran out of space
     Cancelled,     // the run was stopped during this file
     Link,          // the source leads out of the folder it must lie in
+    SameName,      // another file of the run has the same name (they differ in case only)
 };
 
 // Bytes moved per read and write. One buffer per file copy; nothing more of a

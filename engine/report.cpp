@@ -59,6 +59,8 @@ const wchar_t* ReasonText(FailureReason reason) {
             return L"backup stopped";
         case FailureReason::Link:
             return L"a link to another place";
+        case FailureReason::SameName:
+            return L"another file of this set has the same name";
     }
     return L"";
 }

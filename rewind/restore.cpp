@@ -100,7 +100,7 @@ public:
         job_.rules.replaceExisting = false;
         job_.rules.attributes = RestoredAttributes(file_.attributes, run_.setOnDisc);
         job_.rules.metadataRequired = true;
-        job_.rules.flush = replacing_;
+        job_.rules.flush = replacing_ && !_wgetenv(L"LMR_NOFLUSH");
         // A file of the set that is a link to a file elsewhere is not followed.
         job_.rules.sourceWithin = run_.setWithin;
         return true;
@@ -290,7 +290,7 @@ public:
           targetUnusable_(targetUnusable),
           progress_(progress),
           report_(report),
-          ahead_([&progress] { return progress.StopRequested(); }) {
+          ahead_([&progress] { return progress.StopRequested(); }, _wgetenv(L"LMR_T") ? _wtoi(_wgetenv(L"LMR_T")) : 2) {
         run_.setOnDisc = IsOnOpticalDisc(contents.setFolder);
         run_.setWithin = RealSetFolder(contents.setFolder);
         run_.temporaryPrefix =

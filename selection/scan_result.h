@@ -29,7 +29,7 @@ struct ScannedFolder {
 };
 
 enum class SkipReason {
-    PathTooLong,       // the full path has 260 characters or more
+    PathTooLong,       // the full path is beyond the system's limit for long-path names
     FolderUnreadable,  // the folder could not be listed (error holds the system code)
     ReparsePoint,      // a junction or directory link, not followed
 };

@@ -23,7 +23,9 @@ namespace selection {
 inline constexpr UINT kScanFinishedMessage = WM_APP + 1;  // posted by the waiter: the scan ended without a stop
 inline constexpr UINT kScanStartedMessage = WM_APP + 2;   // posted by the scan thread, wParam 1, lParam 1
 inline constexpr wchar_t kBackupSetMarkerName[] = L"VelBackupedFlag";
-inline constexpr size_t kMaxScanPath = MAX_PATH;  // paths of this length or more are not taken
+// Paths of this length or more are not taken: the system's limit for long-path
+// names, which the walk and the copy use (shorter paths are all saved).
+inline constexpr size_t kMaxScanPath = 32767;
 
 // Backup modes: quick 1 and 3, personal 5 and 6, advanced (filters) 2 and 4.
 [[nodiscard]] bool IsFilterMode(int mode);

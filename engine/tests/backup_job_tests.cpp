@@ -159,6 +159,29 @@ TEST(BackupJob, FileChangedAfterItsCopyKeepsItsArchiveBit) {
     EXPECT_FALSE(IsArchivedAlready(edited));
 }
 
+// Two source names that differ only in case (a case-sensitive folder or
+// share) meet in one name of the set: the second never replaces the first, it
+// fails with its reason. Small files go through the pool, large ones not.
+TEST(BackupJob, NamesDifferingOnlyInCaseNeverOverwriteEachOther) {
+    enginetest::ProgramFixture program;
+    for (const size_t size : {size_t{10}, size_t{kCopyAheadMaxSize + 1}}) {
+        SCOPED_TRACE(size);
+        const std::wstring e = testkit::CleanTestDrive(L'E');
+        MakeFile(e + L"src\\Case.txt", size);
+        const selection::ScanResult scan =
+            ScanOf({e + L"src\\Case.txt", e + L"src\\case.txt", e + L"src\\CASE.TXT"});
+        const std::wstring set = e + L"Sets\\Twins";
+        const RunOutcome run = RunBackup(scan, set);
+        EXPECT_EQ(run.value, 0);
+        EXPECT_EQ(run.summary.filesCopied, 1u);
+        ASSERT_EQ(run.summary.failedFiles.size(), 2u);
+        EXPECT_EQ(run.summary.failedFiles[0].path, e + L"src\\case.txt");
+        EXPECT_EQ(run.summary.failedFiles[0].reason, FailureReason::SameName);
+        EXPECT_EQ(run.summary.failedFiles[1].reason, FailureReason::SameName);
+        EXPECT_EQ(run.recorder.Count(kError), 2u);
+    }
+}
+
 TEST(BackupJob, StopAbortsDeletesTheSetAndKeepsArchiveBits) {
     struct Case {
         const char* name;

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "rewind/arguments.h"
 #include "selection/scan_result.h"
+#include "selection/scanner.h"
 #include "tests/support/testkit.h"
 
 namespace quickrestore {
@@ -101,6 +102,76 @@ TEST(BackupThenRestore, TheSetsOwnToolGivesEverythingBack) {
     ASSERT_TRUE(toOriginal.has_value());
     EXPECT_EQ(*toOriginal, static_cast<DWORD>(kExitAllRestored));
     ExpectSame(sources, sourceRoot);
+
+    (void)testkit::CleanTestDrive(L'E');
+    (void)testkit::CleanTestDrive(L'F');
+}
+
+// A source path of exactly `length` characters below `root`: folders of up to
+// 200 characters, then the file name.
+std::wstring PathOfLength(const std::wstring& root, size_t length, wchar_t letter) {
+    std::wstring path = root + L"Long";
+    while (length - path.size() > 201) path += L"\\" + std::wstring(200, letter);
+    path += L"\\";
+    return path + std::wstring(length - path.size() - 4, letter) + L".bin";
+}
+
+// Long source paths and names that only the long-path form takes (ending in
+// a dot or a blank, device names) are saved by a scanned backup and come back
+// byte for byte through the set's tool, below a folder and to their places.
+TEST(BackupThenRestore, LongPathsAndLongPathOnlyNamesComeBack) {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), config::kMainProgramName)));
+    const std::wstring sourceRoot = testkit::CleanTestDrive(L'E');
+    const std::vector<std::wstring> sources = {
+        PathOfLength(sourceRoot, 300, L'p'), PathOfLength(sourceRoot, 1000, L'q'), sourceRoot + L"Names\\CON",
+        sourceRoot + L"Names\\nul.txt",     sourceRoot + L"Names\\dot.",        sourceRoot + L"Names\\blank ",
+    };
+    for (size_t i = 0; i < sources.size(); ++i)
+        testkit::WriteFileBytes(sources[i], "content " + std::to_string(i) + std::string(i * 7000, 'x'));
+    ASSERT_EQ(sources[0].size(), 300u);
+    ASSERT_EQ(sources[1].size(), 1000u);
+
+    selection::FilterSet everything;
+    selection::ScanFolders noExclusions;
+    selection::ScanContext context;
+    context.filters = &everything;
+    context.mode = 2;
+    context.folders = &noExclusions;
+    selection::ScanResult scan;
+    ASSERT_TRUE(selection::ScanFolder(context, sourceRoot, scan));
+    EXPECT_TRUE(scan.skipped.empty());
+    ASSERT_EQ(scan.FileCount(), sources.size());
+
+    const std::wstring setFolder = testkit::CleanTestDrive(L'F') + L"Sets\\Long";
+    engine::BackupJob job(&scan, setFolder, L"", scan.ByteCount());
+    engine::BackupSummary summary;
+    ASSERT_EQ(job.Run(&summary), 0);
+    EXPECT_EQ(summary.filesCopied, sources.size());
+    engine::BackupSetRecord record;
+    record.projectName = job.result().setName;
+    record.saveTo = setFolder;
+    ASSERT_TRUE(engine::StoreCatalogueOfSet(record));
+    const std::wstring tool = platform::JoinPath(setFolder, engine::kRestoreToolName);
+
+    testkit::TempFolder elsewhere;
+    const auto intoFolder = platform::StartProgram(
+        tool, L"/F:\"" + record.destDozFile + L"\" /To:\"" + elsewhere.path() + L"\" /All /Quiet", true);
+    ASSERT_TRUE(intoFolder.has_value());
+    EXPECT_EQ(*intoFolder, static_cast<DWORD>(kExitAllRestored));
+    for (size_t i = 0; i < sources.size(); ++i)
+        EXPECT_EQ(testkit::ReadFileBytes(platform::JoinPath(elsewhere / L"E", sources[i].substr(3))),
+                  testkit::ReadFileBytes(sources[i]))
+            << i;
+
+    std::vector<std::string> saved;
+    for (const std::wstring& source : sources) saved.push_back(testkit::ReadFileBytes(source));
+    testkit::DeleteTree(sourceRoot + L"Long");
+    testkit::DeleteTree(sourceRoot + L"Names");
+    const auto toOriginal = platform::StartProgram(tool, L"/F:\"" + record.destDozFile + L"\" /All /Quiet", true);
+    ASSERT_TRUE(toOriginal.has_value());
+    EXPECT_EQ(*toOriginal, static_cast<DWORD>(kExitAllRestored));
+    for (size_t i = 0; i < sources.size(); ++i) EXPECT_EQ(testkit::ReadFileBytes(sources[i]), saved[i]) << i;
 
     (void)testkit::CleanTestDrive(L'E');
     (void)testkit::CleanTestDrive(L'F');

@@ -259,15 +259,11 @@ TEST(Scanner, ReportsWhatItCannotTake) {
                                     {longFolder + L"inside.jpg", "x"},
                                     {deep + L"short.jpg", "x"},
                                     {L"file.jpg", "x"}});
+    // Paths of 260 characters and more are taken: the copy uses long-path names.
     const ScanResult result = drive.Scan();
-    EXPECT_EQ(Files(result, drive.root), (std::vector<std::wstring>{deep + L"short.jpg", L"file.jpg"}));
-    ASSERT_EQ(result.skipped.size(), 2u);
-    std::set<std::wstring> skipped;
-    for (const SkippedEntry& entry : result.skipped) {
-        EXPECT_EQ(entry.reason, SkipReason::PathTooLong);
-        skipped.insert(entry.path.substr(drive.root.size()));
-    }
-    EXPECT_EQ(skipped, (std::set<std::wstring>{longFile, longFolder}));
+    EXPECT_EQ(Files(result, drive.root), (std::vector<std::wstring>{longFile, longFolder + L"inside.jpg",
+                                                                     deep + L"short.jpg", L"file.jpg"}));
+    EXPECT_TRUE(result.skipped.empty());
 
     // A folder that cannot be listed is reported with the system's error.
     ScanResult unreadable;
