@@ -76,12 +76,14 @@ void Invalidate(const View& view) {
 void MarkWindow(const View& view) {
     if (!view.name.empty()) {
         const ATOM name = GlobalAddAtomW(view.name.c_str());
-        if (name) SetPropW(view.window, tesk_property::kLayoutName, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(name)));
+        if (name)
+            SetPropW(view.window, tesk_property::kLayoutName, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(name)));
     }
 }
 
 void UnmarkWindow(HWND window) {
-    if (const auto name = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(window, tesk_property::kLayoutName))))
+    if (const auto name =
+            static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(window, tesk_property::kLayoutName))))
         GlobalDeleteAtom(name);
     RemovePropW(window, tesk_property::kChecked);
 }

@@ -17,7 +17,9 @@ namespace {
 // The bound of one message sent to another program (it may be busy, never hung).
 constexpr UINT kSendMs = 5000;
 
-std::string Narrow(const std::wstring& text) { return platform::ToUtf8(text); }
+std::string Narrow(const std::wstring& text) {
+    return platform::ToUtf8(text);
+}
 
 std::wstring ClassOf(HWND window) {
     wchar_t name[64] = {};
@@ -95,7 +97,9 @@ std::wstring RemoteItemText(HWND window, UINT message, WPARAM wParam, Item item)
     return text;
 }
 
-bool IsListBox(HWND window) { return lstrcmpiW(ClassOf(window).c_str(), L"ListBox") == 0; }
+bool IsListBox(HWND window) {
+    return lstrcmpiW(ClassOf(window).c_str(), L"ListBox") == 0;
+}
 
 std::vector<HWND> TopWindowsOf(DWORD processId, bool visibleOnly) {
     struct Search {
@@ -133,8 +137,7 @@ bool WaitFor(const std::string& what, const std::function<bool()>& condition, DW
 }
 
 std::wstring Control::name() const {
-    const auto atom =
-        static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(window_, tesk_property::kLayoutName)));
+    const auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(window_, tesk_property::kLayoutName)));
     wchar_t text[256] = {};
     return atom && GlobalGetAtomNameW(atom, text, 256) ? text : L"";
 }
@@ -188,9 +191,13 @@ std::wstring Control::Text() const {
     return text;
 }
 
-bool Control::Visible() const { return window_ && IsWindowVisible(window_); }
+bool Control::Visible() const {
+    return window_ && IsWindowVisible(window_);
+}
 
-bool Control::Enabled() const { return window_ && IsWindowEnabled(window_); }
+bool Control::Enabled() const {
+    return window_ && IsWindowEnabled(window_);
+}
 
 bool Control::Checked() const {
     if (!window_) return false;
@@ -210,12 +217,13 @@ RECT Control::ScreenRect() const {
 }
 
 bool Control::WaitVisible(bool visible, DWORD timeoutMs) const {
-    return windowkit::WaitFor(label() + (visible ? " to show" : " to hide"),
-                              [&] { return Visible() == visible; }, timeoutMs);
+    return windowkit::WaitFor(
+        label() + (visible ? " to show" : " to hide"), [&] { return Visible() == visible; }, timeoutMs);
 }
 
 bool Control::WaitGone(DWORD timeoutMs) const {
-    return windowkit::WaitFor(label() + " to close", [&] { return !IsWindow(window_); }, timeoutMs);
+    return windowkit::WaitFor(
+        label() + " to close", [&] { return !IsWindow(window_); }, timeoutMs);
 }
 
 bool Control::Reachable(const char* action) const {
@@ -306,10 +314,10 @@ std::wstring Control::TreeItemText(HTREEITEM item) const {
 std::vector<std::wstring> Control::TreeChildren(HTREEITEM parent) const {
     std::vector<std::wstring> texts;
     if (!window_) return texts;
-    auto item = reinterpret_cast<HTREEITEM>(Send(window_, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT,
-                                                 reinterpret_cast<LPARAM>(parent)));
-    for (; item; item = reinterpret_cast<HTREEITEM>(Send(window_, TVM_GETNEXTITEM, TVGN_NEXT,
-                                                         reinterpret_cast<LPARAM>(item))))
+    auto item = reinterpret_cast<HTREEITEM>(
+        Send(window_, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
+    for (; item;
+         item = reinterpret_cast<HTREEITEM>(Send(window_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))))
         texts.push_back(TreeItemText(item));
     return texts;
 }
@@ -318,10 +326,11 @@ HTREEITEM Control::TreeItem(const std::vector<std::wstring>& path) const {
     HTREEITEM parent = nullptr;
     for (size_t depth = 0; depth < path.size(); ++depth) {
         if (parent) Send(window_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
-        auto item = reinterpret_cast<HTREEITEM>(Send(window_, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT,
-                                                     reinterpret_cast<LPARAM>(parent)));
+        auto item = reinterpret_cast<HTREEITEM>(
+            Send(window_, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
         while (item && lstrcmpiW(TreeItemText(item).c_str(), path[depth].c_str()) != 0)
-            item = reinterpret_cast<HTREEITEM>(Send(window_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+            item =
+                reinterpret_cast<HTREEITEM>(Send(window_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
         if (!item) return nullptr;
         parent = item;
     }
@@ -334,8 +343,8 @@ void Control::SelectTreeItem(HTREEITEM item) const {
 
 int Control::TreeItemStateImage(HTREEITEM item) const {
     if (!window_ || !item) return 0;
-    const auto state = static_cast<UINT>(Send(window_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item),
-                                              TVIS_STATEIMAGEMASK));
+    const auto state =
+        static_cast<UINT>(Send(window_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK));
     return static_cast<int>((state & TVIS_STATEIMAGEMASK) >> 12);
 }
 
@@ -364,9 +373,13 @@ void Control::ClickTreeStateImage(HTREEITEM item) const {
     ADD_FAILURE() << label() << ": the item shows no state image";
 }
 
-std::vector<HWND> TopWindows(DWORD processId) { return TopWindowsOf(processId, true); }
+std::vector<HWND> TopWindows(DWORD processId) {
+    return TopWindowsOf(processId, true);
+}
 
-std::wstring Program::MainProgram() { return platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe"); }
+std::wstring Program::MainProgram() {
+    return platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe");
+}
 
 Program::Program(const std::wstring& path, const std::wstring& arguments) {
     job_.reset(CreateJobObjectW(nullptr, nullptr));
@@ -391,27 +404,35 @@ Program::Program(const std::wstring& path, const std::wstring& arguments) {
     CloseHandle(info.hThread);
 }
 
-Program::~Program() { Close(); }
+Program::~Program() {
+    Close();
+}
 
 Control Program::MainWindow(DWORD timeoutMs) {
     if (main_ && IsWindow(main_)) return Control(main_);
-    WaitFor("the main window of the started program", [&] {
-        for (HWND window : TopWindows(processId_)) {
-            if (!GetWindow(window, GW_OWNER)) main_ = window;
-        }
-        return main_ != nullptr;
-    }, timeoutMs);
+    WaitFor(
+        "the main window of the started program",
+        [&] {
+            for (HWND window : TopWindows(processId_)) {
+                if (!GetWindow(window, GW_OWNER)) main_ = window;
+            }
+            return main_ != nullptr;
+        },
+        timeoutMs);
     return Control(main_);
 }
 
 Control Program::WaitForDialog(const std::wstring& controlName, DWORD timeoutMs) {
     HWND dialog = nullptr;
-    WaitFor("a window of the program holding \"" + Narrow(controlName) + "\"", [&] {
-        for (HWND window : TopWindows(processId_)) {
-            if (window != main_ && Control(window).Find(controlName).Visible()) dialog = window;
-        }
-        return dialog != nullptr;
-    }, timeoutMs);
+    WaitFor(
+        "a window of the program holding \"" + Narrow(controlName) + "\"",
+        [&] {
+            for (HWND window : TopWindows(processId_)) {
+                if (window != main_ && Control(window).Find(controlName).Visible()) dialog = window;
+            }
+            return dialog != nullptr;
+        },
+        timeoutMs);
     return Control(dialog);
 }
 
