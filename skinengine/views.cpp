@@ -72,6 +72,27 @@ void Invalidate(const View& view) {
     if (view.window) InvalidateRect(view.window, nullptr, FALSE);
 }
 
+// The properties of tesk.h that tell the view's window apart from outside.
+void MarkWindow(const View& view) {
+    if (!view.name.empty()) {
+        const ATOM name = GlobalAddAtomW(view.name.c_str());
+        if (name)
+            SetPropW(view.window, tesk_property::kLayoutName, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(name)));
+    }
+}
+
+void UnmarkWindow(HWND window) {
+    if (const auto name =
+            static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(window, tesk_property::kLayoutName))))
+        GlobalDeleteAtom(name);
+    RemovePropW(window, tesk_property::kChecked);
+}
+
+void NoteChecked(const View& view) {
+    if (view.window && IsOwnerDrawn(view))
+        SetPropW(view.window, tesk_property::kChecked, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(view.checked)));
+}
+
 void TrackLeave(HWND window) {
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
     TrackMouseEvent(&track);
@@ -154,6 +175,7 @@ void OnCommand(HWND control, int code) {
             if (code != BN_CLICKED) break;
             if (IsOwnerDrawn(*view)) {
                 view->checked = !view->checked;
+                NoteChecked(*view);
                 Invalidate(*view);
             } else {
                 view->checked = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -273,6 +295,7 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             break;
         case WM_NCDESTROY:
             RemovePropW(window, kViewProperty);
+            UnmarkWindow(window);
             if (view->window == window) view->window = nullptr;
             break;
         default:
@@ -309,6 +332,7 @@ LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_NCDESTROY:
             RemoveWindowSubclass(window, ControlSubclass, kSubclassId);
             RemovePropW(window, kViewProperty);
+            UnmarkWindow(window);
             if (view->window == window) view->window = nullptr;
             break;
         default:
@@ -455,6 +479,8 @@ void CreateWindows(View* view, HWND parentWindow) {
                                    parentWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!view->window) return;
     SetPropW(view->window, kViewProperty, view);
+    MarkWindow(*view);
+    NoteChecked(*view);
     SendMessageW(view->window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*view)), FALSE);
     if (!IsPanelLike(*view))
         SetWindowSubclass(view->window, ControlSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(view));
@@ -552,6 +578,7 @@ void SetChecked(View* view, bool checked) {
     view->checked = checked;
     if (!view->window) return;
     if (IsOwnerDrawn(*view)) {
+        NoteChecked(*view);
         Invalidate(*view);
     } else {
         SendMessageW(view->window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
