@@ -304,6 +304,55 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// A native control's focus ring is drawn by its panel around it.
+void InvalidateFocusRing(const View& view) {
+    if (IsOwnerDrawn(view) || !view.parent || !view.parent->window) return;
+    RECT ring = view.placed;
+    const int margin = static_cast<int>(std::lround(4 * (view.surface ? view.surface->scale : 1.0)));
+    InflateRect(&ring, margin, margin);
+    InvalidateRect(view.parent->window, &ring, FALSE);
+}
+
+// Cards: the tiles and left-bar items, between which the arrow keys move.
+bool IsCard(const View& view) {
+    return view.kind == Kind::Check && (view.look == L"tile" || view.look == L"nav");
+}
+
+// Moves the focus to the nearest card of the same group (same panel and
+// look) in the direction of the arrow key; false when there is none.
+bool MoveAmongCards(const View& from, UINT key) {
+    int dx = 0, dy = 0;
+    switch (key) {
+        case VK_LEFT: dx = -1; break;
+        case VK_RIGHT: dx = 1; break;
+        case VK_UP: dy = -1; break;
+        case VK_DOWN: dy = 1; break;
+        default: return false;
+    }
+    if (!from.parent) return false;
+    const double fromX = (from.placed.left + from.placed.right) / 2.0, fromY = (from.placed.top + from.placed.bottom) / 2.0;
+    View* best = nullptr;
+    double bestScore = 0;
+    for (View* card : from.parent->children) {
+        if (card == &from || card->look != from.look || !IsCard(*card) || !card->window || !card->visible ||
+            !card->enabled)
+            continue;
+        const double x = (card->placed.left + card->placed.right) / 2.0 - fromX;
+        const double y = (card->placed.top + card->placed.bottom) / 2.0 - fromY;
+        const double along = x * dx + y * dy, across = std::abs(dx ? y : x);
+        if (along <= 0) continue;
+        // Straight ahead first, then the nearest.
+        const double score = along + across * 2;
+        if (!best || score < bestScore) {
+            best = card;
+            bestScore = score;
+        }
+    }
+    if (!best) return true;  // the edge of the group: the key is spent
+    SetFocus(best->window);
+    return true;
+}
+
 LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     View* view = reinterpret_cast<View*>(data);
     switch (message) {
@@ -321,6 +370,16 @@ LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARA
             break;
         case WM_SETFOCUS:
             Tesk0SetGValue(2, view);
+            InvalidateFocusRing(*view);
+            break;
+        case WM_KILLFOCUS:
+            InvalidateFocusRing(*view);
+            break;
+        case WM_GETDLGCODE:
+            if (IsCard(*view)) return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
+            break;
+        case WM_KEYDOWN:
+            if (IsCard(*view) && MoveAmongCards(*view, static_cast<UINT>(wParam))) return 0;
             break;
         case WM_SETCURSOR:
             if (OnSetCursor(view)) return TRUE;
@@ -347,7 +406,8 @@ struct WindowKind {
 };
 
 WindowKind KindOfWindow(const View& view) {
-    const DWORD tab = WS_TABSTOP;
+    // The resize grip is a tool of the mouse; the keyboard never stops on it.
+    const DWORD tab = view.picture == L"grip" ? 0 : WS_TABSTOP;
     DWORD align = view.align == L"center" ? SS_CENTER : view.align == L"right" ? SS_RIGHT : SS_LEFT;
     switch (view.kind) {
         case Kind::Text:

@@ -296,3 +296,44 @@ TEST(SkinEngine, PluginModulesRegisterThemselves) {
     EXPECT_FALSE(GetModuleHandleW(L"test_plugin_1.dll"));
     Tesk0UninitCore();
 }
+
+TEST(SkinEngine, ArrowKeysMoveAmongTheCardsOfAGroup) {
+    testkit::TempFolder folder;
+    // Two rows of two tiles, a lone tile in another group, and the grip.
+    testkit::WriteFileBytes(
+        folder / L"cards.aui",
+        LayoutText("<panel name=\"group\" x=\"0\" y=\"0\" width=\"120\" height=\"100\">\n"
+                   "  <check name=\"a\" x=\"0\" y=\"0\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "  <check name=\"b\" x=\"60\" y=\"0\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "  <check name=\"c\" x=\"0\" y=\"50\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "  <check name=\"d\" x=\"60\" y=\"50\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "</panel>\n"
+                   "<panel name=\"other\" x=\"120\" y=\"0\" width=\"80\" height=\"60\">\n"
+                   "  <check name=\"e\" x=\"0\" y=\"0\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "</panel>\n"
+                   "<button name=\"butn_resize\" x=\"180\" y=\"80\" width=\"20\" height=\"20\" look=\"frame\" "
+                   "picture=\"grip\"/>"));
+    Surface surface(folder.path(), L"cards.aui", {200, 100});
+    ASSERT_TRUE(surface.root()) << CSurfaceManage::GetSurfaceManage()->LastError();
+    auto window = [&](const wchar_t* name) { return reinterpret_cast<HWND>(Inter(surface[name], 3, 90)); };
+    ShowWindow(surface.window(), SW_SHOW);
+    SetForegroundWindow(surface.window());
+    const struct {
+        const wchar_t* from;
+        UINT key;
+        const wchar_t* to;
+    } moves[] = {
+        {L"a", VK_RIGHT, L"b"}, {L"b", VK_DOWN, L"d"}, {L"d", VK_LEFT, L"c"}, {L"c", VK_UP, L"a"},
+        {L"a", VK_LEFT, L"a"},   // the group's edge keeps the focus
+        {L"b", VK_RIGHT, L"b"},  // never into another group
+    };
+    for (const auto& move : moves) {
+        SetFocus(window(move.from));
+        SendMessageW(window(move.from), WM_KEYDOWN, move.key, 0);
+        EXPECT_EQ(GetFocus(), window(move.to)) << move.from << " " << move.key;
+    }
+    // Dialog keyboard handling leaves the arrows to the card.
+    EXPECT_TRUE(SendMessageW(window(L"a"), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
+    EXPECT_FALSE(GetWindowLongW(window(L"butn_resize"), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_TRUE(GetWindowLongW(window(L"a"), GWL_STYLE) & WS_TABSTOP);
+}
