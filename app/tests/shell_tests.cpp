@@ -2,13 +2,17 @@
 #include <windows.h>
 
 #include "app/application.h"
-#include "config/configuration.h"
 #include "app/startup.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "schedule/run/run_record.h"
 #include "schedule/run/schedule_library.h"
+#include "schedule/schedule_entry.h"
+#include "schedule/schedule_file.h"
 #include "tests/support/testkit.h"
 #include "tests/support/window_kit.h"
 
@@ -78,7 +82,7 @@ TEST(Application, StartsAndStopsWithoutPlugins) {
         << "closing the main window ends the loop";
 }
 
-TEST(Startup, ScheduledRunNeedsAReadableProjectFile) {
+TEST(Startup, AScheduleOnlySwitchChoosesTheScheduledRun) {
     testkit::TempFolder folder;
     testkit::WriteFileBytes(folder / L"p.xml", "<x/>");
     const struct {
@@ -87,13 +91,18 @@ TEST(Startup, ScheduledRunNeedsAReadableProjectFile) {
     } cases[] = {
         {L"/ScheduleOnly:\"" + (folder / L"p.xml") + L"\" /PrjGUID:{1}", true},
         {L"-scheduleonly:" + (folder / L"p.xml"), true},
-        {L"/ScheduleOnly:" + (folder / L"missing.xml"), false},
+        {L"/ScheduleOnly:" + (folder / L"missing.xml"), true},
         {L"/ScheduleOnly:", false},
         {L"ScheduleOnly " + (folder / L"p.xml"), false},
         {L"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(schedule::ScheduledProjectFile(c.commandLine).has_value(), c.scheduled) << c.commandLine;
+    for (const std::wstring& path : testkit::CommandLinePaths()) {
+        for (const std::wstring& spelling : testkit::SwitchSpellings(L"ScheduleOnly", path)) {
+            EXPECT_EQ(schedule::ScheduledProjectFile(spelling + L" /PrjGUID:\"{1}\"").value_or(L"?"), path) << spelling;
+        }
+    }
     EXPECT_EQ(app::InstanceGuardText(L"C:\\Program Files\\Velmora\\LmrBackup.EXE"),
               L"c__program files_velmora_lmrbackup.exe");
 }
@@ -144,4 +153,38 @@ TEST(Startup, ASecondStartRaisesTheFirstCopyAndEnds) {
     EXPECT_TRUE(windowkit::WaitFor("the first copy to be restored", [&] { return !IsIconic(frame.hwnd()); }));
     EXPECT_EQ(first.Close(), 0u) << "the first copy closes and ends well";
     EXPECT_FALSE(IsWindow(frame.hwnd()));
+}
+
+// A scheduled start whose project file is gone: nobody may be at the screen,
+// so no main window opens; the run is recorded as not completed for the
+// file's entry, with a report that says why.
+TEST(Startup, AScheduledStartOfAMissingProjectRecordsAFailureWithoutAWindow) {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
+    testkit::TempFolder folder;
+    const std::wstring projectFile = folder / L"gone project.xml";
+    testkit::WriteFileBytes(projectFile, "<x/>");
+    ASSERT_TRUE(schedule::AddScheduleEntry(schedule::ScheduleChoice{}, projectFile));
+    ASSERT_TRUE(DeleteFileW(projectFile.c_str()));
+
+    windowkit::Program program(windowkit::Program::MainProgram(),
+                               testkit::QuoteArgument(L"/ScheduleOnly:\"" + projectFile + L"\"") +
+                                   L" /PrjGUID:\"{5C1E0A3B-0000-4000-8000-0000000000AA}\" /Folder:\"" +
+                                   (folder / L"Sets") + L"\"");
+    bool windowShown = false;
+    DWORD exitCode = 1;
+    for (int i = 0; i < 600 && !program.WaitForExit(100, &exitCode); ++i)
+        windowShown = windowShown || !windowkit::TopWindows(program.processId()).empty();
+    EXPECT_FALSE(windowShown);
+    EXPECT_EQ(exitCode, 0u);
+
+    schedule::ScheduleFile file;
+    ASSERT_TRUE(file.Load());
+    const std::vector<schedule::ScheduleNode> entries = file.AllEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].lastResult, schedule::kRunNotCompleted);
+    const std::string report = testkit::ReadFileBytes(schedule::RunReportPath(entries[0].nodeId));
+    const std::wstring text(reinterpret_cast<const wchar_t*>(report.data()), report.size() / sizeof(wchar_t));
+    EXPECT_NE(text.find(config::LoadPackageString(740)), std::wstring::npos)
+        << "the report says the project is unreadable";
 }
