@@ -3,7 +3,6 @@
 #include "platform/full_path.h"
 #include "platform/handle.h"
 #include "platform/path.h"
-#include "platform/text.h"
 
 namespace engine {
 
@@ -59,8 +58,9 @@ HANDLE CreateDestination(const std::wstring& path, bool replaceExisting) {
     return file;
 }
 
-bool LiesWithin(HANDLE file, const std::wstring& folder) {
-    return platform::StartsWithNoCase(platform::FinalPathOf(file), platform::WithTrailingBackslash(folder));
+bool LiesWithin(HANDLE file, const platform::FilePlace& folder) {
+    const std::optional<platform::FilePlace> place = platform::PlaceOf(file);
+    return place && platform::IsWithin(*place, folder);
 }
 
 // Sets the times and attributes on the copy; false when the file system refused.
@@ -81,7 +81,7 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
     const bool fromAlternative = !input && !alternativeSource.empty();
     if (fromAlternative) input.reset(OpenSource(alternativeSource));
     if (!input) return Failure(OpenFailureReason(openError), openError);
-    if (!rules.sourceWithin.empty() && !LiesWithin(input.get(), rules.sourceWithin))
+    if (rules.sourceWithin && !LiesWithin(input.get(), *rules.sourceWithin))
         return Failure(FailureReason::Link, 0);
 
     FILE_BASIC_INFO times{};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/full_path.h"
+
 namespace engine {
 
 // Why a file could not be saved.
@@ -60,10 +62,10 @@ struct CopyRules {
     // The data is flushed to the disk before the copy is closed, for a copy
     // that is to take the place of an existing file.
     bool flush = false;
-    // When set, the source's data must really lie below this folder (as
-    // platform::FinalPathOf gives it): a source that is a link to another
-    // place fails (Link) before anything is read or created.
-    std::wstring sourceWithin;
+    // When set, the source's data must really lie in this folder (see
+    // platform::PlaceOf): a source that is a link to another place fails
+    // (Link) before anything is read or created.
+    std::optional<platform::FilePlace> sourceWithin;
 };
 
 // A reusable chunk buffer, so a run of many small files allocates once.

@@ -1,5 +1,9 @@
 #include "platform/full_path.h"
 
+#include <vector>
+
+#include "platform/text.h"
+
 namespace platform {
 
 namespace {
@@ -24,18 +28,22 @@ std::wstring FullPathOf(const std::wstring& path) {
     return WithoutExtendedPrefix(std::move(full));
 }
 
-std::wstring FinalPathOf(HANDLE file) {
-    constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    std::wstring path(MAX_PATH, L'\0');  // most paths fit: one call
-    DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), kFlags);
-    if (length >= path.size()) {  // the size needed, terminator included
-        path.resize(length);
-        length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), kFlags);
-        if (length >= path.size()) return {};
-    }
-    if (length == 0) return {};
-    path.resize(length);
-    return WithoutExtendedPrefix(std::move(path));
+std::optional<FilePlace> PlaceOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) return std::nullopt;
+    // FILE_NAME_INFO and a name of up to the system's limit.
+    std::vector<char> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    if (!GetFileInformationByHandleEx(file, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size())))
+        return std::nullopt;
+    const auto* name = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+    return FilePlace{information.dwVolumeSerialNumber,
+                     std::wstring(name->FileName, name->FileNameLength / sizeof(wchar_t))};
+}
+
+bool IsWithin(const FilePlace& place, const FilePlace& folder) {
+    if (place.volume != folder.volume || !StartsWithNoCase(place.path, folder.path)) return false;
+    return place.path.size() == folder.path.size() || folder.path.ends_with(L'\\') ||
+           place.path[folder.path.size()] == L'\\';
 }
 
 }  // namespace platform

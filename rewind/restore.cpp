@@ -43,7 +43,7 @@ std::wstring NameKey(const std::wstring& path) {
 struct RunState {
     std::wstring readyFolder;
     bool setOnDisc = false;
-    std::wstring setWithin;                    // where the set's data really lies
+    std::optional<platform::FilePlace> setPlace;  // where the set's data lies
     std::wstring temporaryPrefix;              // ".rewind-<process>-<start>-"
     std::unordered_set<std::wstring> written;  // NameKey of each final name
     uint64_t temporaryCount = 0;
@@ -55,15 +55,14 @@ bool IsOnOpticalDisc(const std::wstring& folder) {
     return root.size() == 3 && GetDriveTypeW(root.c_str()) == DRIVE_CDROM;
 }
 
-// The set folder as the file system resolves it (a set opened through a
-// mapped drive or a linked folder is still itself); the folder as given when
-// it cannot be asked.
-std::wstring RealSetFolder(const std::wstring& folder) {
-    const platform::UniqueHandle handle(CreateFileW(platform::ExtendedLengthPath(folder).c_str(), 0,
+// Where the set folder lies, so that a file of it whose data lies elsewhere
+// (a link) is known; nullopt when the file system cannot say, and then no
+// file of the set is taken for a link.
+std::optional<platform::FilePlace> PlaceOfFolder(const std::wstring& folder) {
+    const platform::UniqueHandle handle(CreateFileW(platform::ExtendedLengthPath(folder).c_str(), FILE_READ_ATTRIBUTES,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    const std::wstring real = handle ? platform::FinalPathOf(handle.get()) : std::wstring();
-    return real.empty() ? folder : real;
+    return handle ? platform::PlaceOf(handle.get()) : std::nullopt;
 }
 
 bool IsReadFailure(engine::FailureReason reason) {
@@ -102,7 +101,7 @@ public:
         job_.rules.metadataRequired = true;
         job_.rules.flush = replacing_ && !_wgetenv(L"LMR_NOFLUSH");
         // A file of the set that is a link to a file elsewhere is not followed.
-        job_.rules.sourceWithin = run_.setWithin;
+        job_.rules.sourceWithin = run_.setPlace;
         return true;
     }
 
@@ -292,7 +291,7 @@ public:
           report_(report),
           ahead_([&progress] { return progress.StopRequested(); }, _wgetenv(L"LMR_T") ? _wtoi(_wgetenv(L"LMR_T")) : 2) {
         run_.setOnDisc = IsOnOpticalDisc(contents.setFolder);
-        run_.setWithin = RealSetFolder(contents.setFolder);
+        run_.setPlace = PlaceOfFolder(contents.setFolder);
         run_.temporaryPrefix =
             L".rewind-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) + L"-";
     }
