@@ -54,8 +54,7 @@ using StopQuestion = std::function<bool()>;
 
 class CopyAhead {
 public:
-    explicit CopyAhead(StopQuestion stopAsked = nullptr, unsigned threads = kCopyAheadThreads)
-        : stopAsked_(std::move(stopAsked)), threadCount_(threads) {}
+    explicit CopyAhead(StopQuestion stopAsked = nullptr) : stopAsked_(std::move(stopAsked)) {}
     CopyAhead(const CopyAhead&) = delete;
     CopyAhead& operator=(const CopyAhead&) = delete;
     // Stops the copies under way, waits for the threads, and deletes every
@@ -86,7 +85,6 @@ private:
     FileCopyResult Copy(const FileCopyJob& job, CopyBuffer& buffer) const;
 
     const StopQuestion stopAsked_;
-    const unsigned threadCount_;
     platform::SlimLock lock_;
     platform::SlimCondition changed_;
     std::deque<Slot> slots_;              // oldest first; elements stay in place while others come and go

@@ -99,7 +99,7 @@ public:
         job_.rules.replaceExisting = false;
         job_.rules.attributes = RestoredAttributes(file_.attributes, run_.setOnDisc);
         job_.rules.metadataRequired = true;
-        job_.rules.flush = replacing_ && !_wgetenv(L"LMR_NOFLUSH");
+        job_.rules.flush = replacing_;
         // A file of the set that is a link to a file elsewhere is not followed.
         job_.rules.sourceWithin = run_.setPlace;
         return true;
@@ -289,7 +289,7 @@ public:
           targetUnusable_(targetUnusable),
           progress_(progress),
           report_(report),
-          ahead_([&progress] { return progress.StopRequested(); }, _wgetenv(L"LMR_T") ? _wtoi(_wgetenv(L"LMR_T")) : 2) {
+          ahead_([&progress] { return progress.StopRequested(); }) {
         run_.setOnDisc = IsOnOpticalDisc(contents.setFolder);
         run_.setPlace = PlaceOfFolder(contents.setFolder);
         run_.temporaryPrefix =
