@@ -48,6 +48,10 @@ void BackupJob::SetCategorySource(std::wstring path) {
     categorySource_ = std::move(path);
 }
 
+void BackupJob::SetCatalogueStep(std::function<bool()> step) {
+    catalogueStep_ = std::move(step);
+}
+
 JobProblem BackupJob::problem() const {
     if (!entries_) return JobProblem::NoEntries;
     if (destination_.empty()) return JobProblem::NoDestination;
@@ -92,7 +96,7 @@ int16_t BackupJob::Run(BackupSummary* summary) {
     std::vector<SavedSource> saved;
     if (const int16_t answer = CopyFiles(summary, saved); Stops(answer)) return Abort(answer);
 
-    FinishSet();
+    if (!FinishSet()) return NotFinished();
     result_ = BackupJobResult{};
     result_.setName = setName;
     result_.setPath = SetPathOf(destination_, setName);
@@ -104,6 +108,7 @@ int16_t BackupJob::Run(BackupSummary* summary) {
         if (const int16_t answer = NotifyProgress(count + extra, totalSteps_); Stops(answer)) return Abort(answer);
     if (summary) summary->finishedAt = result_.finishedAt;
     if (const int16_t answer = Notify(BackupEvent::End, 100); Stops(answer)) return Abort(answer);
+    if (catalogueStep_ && !catalogueStep_()) return NotFinished();
 
     aborted_ = false;
     MarkSourcesBackedUp(saved);
@@ -234,8 +239,16 @@ bool BackupJob::EnsureFolder(const std::wstring& folder) {
     return made;
 }
 
-void BackupJob::FinishSet() {
-    MarkAndEquipSet(categorySource_, destination_);
+bool BackupJob::FinishSet() {
+    return MarkAndEquipSet(categorySource_, destination_);
+}
+
+// Nothing of an unfinished set is kept and no archive mark is cleared, so the
+// next run saves the files again.
+int16_t BackupJob::NotFinished() {
+    (void)DeleteSetFolder(destination_);
+    CloseShadowCopies(snapshots_);
+    return kSetNotFinished;
 }
 
 int16_t BackupJob::Abort(int16_t value) {

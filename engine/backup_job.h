@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -81,6 +82,11 @@ struct BackupSummary {
 // Why a job could not start (Run returned kJobRefused).
 enum class JobProblem { None, NoEntries, NoDestination, DestinationTooLong, NoteTooLong };
 inline constexpr int16_t kJobRefused = -1;
+// The files were copied but the set's own files (marker, category file,
+// restore tool, catalogue) could not all be written, as on a destination that
+// filled up: the run did not complete, and its partial set is deleted like a
+// stopped run's.
+inline constexpr int16_t kSetNotFinished = -2;
 
 class BackupJob {
 public:
@@ -94,10 +100,14 @@ public:
     void SetProgress(ProgressCallback progress, void* userData);
     // The category file to store in the set; none when empty.
     void SetCategorySource(std::wstring path);
+    // Stores the set's catalogue: called on the run's thread once the set is
+    // finished and the summary filled, before any archive mark is cleared;
+    // false means the set is not finished (kSetNotFinished).
+    void SetCatalogueStep(std::function<bool()> step);
 
     // 0 when the run completed (some files may have failed); kJobRefused when
-    // it could not start (see problem()); otherwise the value with which the
-    // callback stopped it.
+    // it could not start (see problem()); kSetNotFinished when the set could
+    // not be finished; otherwise the value with which the callback stopped it.
     [[nodiscard]] int16_t Run(BackupSummary* summary);
 
     [[nodiscard]] bool aborted() const { return aborted_; }
@@ -118,14 +128,16 @@ private:
     CopyOutcome ReplayChunks(const FileCopyResult& copy, uint64_t size);
     bool ReportChunk(uint64_t fileBytesDone);
     bool EnsureFolder(const std::wstring& folder);
-    void FinishSet();
+    [[nodiscard]] bool FinishSet();
     int16_t Abort(int16_t value);
+    int16_t NotFinished();
 
     const selection::ScanResult* entries_;
     std::wstring destination_;
     std::wstring note_;
     uint64_t totalSize_;
     std::wstring categorySource_;
+    std::function<bool()> catalogueStep_;
     ProgressCallback progress_ = nullptr;
     void* userData_ = nullptr;
 

@@ -6,6 +6,7 @@
 #include "engine/destinations.h"
 #include "engine/drives/drive_identity.h"
 #include "engine/report.h"
+#include "engine/restore_media.h"
 #include "platform/filetime.h"
 #include "platform/path.h"
 
@@ -145,7 +146,8 @@ BackupOutcome RunBackup(const BackupRequest& request, const BackupCallbacks& cal
     if (*setFolder != requested && callbacks.acceptNumberedName &&
         !callbacks.acceptNumberedName(requested, *setFolder))
         return NotCompleted(std::move(outcome), BackupProblem::NameDeclined);
-    if (!EnoughFreeSpace(destination, outcome.totalSize)) {
+    // The set needs room for its own files and the catalogue too.
+    if (!EnoughFreeSpace(destination, outcome.totalSize + FinishingBytes(request.categorySource))) {
         if (callbacks.notEnoughSpace) callbacks.notEnoughSpace();
         return NotCompleted(std::move(outcome), BackupProblem::NotEnoughSpace);
     }
@@ -155,17 +157,23 @@ BackupOutcome RunBackup(const BackupRequest& request, const BackupCallbacks& cal
     RunProgress progress(*request.files, callbacks);
     job.SetProgress(&RunProgress::OnJobEvent, &progress);
     if (!request.categorySource.empty()) job.SetCategorySource(request.categorySource);
+    // The catalogue is part of finishing the set: it is stored before the
+    // archive marks are cleared, and a set without it is not complete.
+    job.SetCatalogueStep([&] {
+        StoreCatalogue(request, outcome);
+        return outcome.catalogueStored;
+    });
     int16_t code = kJobRefused;
     platform::WorkerThread run([&] { code = job.Run(&outcome.summary); });
     if (!run.Start()) return NotCompleted(std::move(outcome), BackupProblem::CannotStart);
     if (callbacks.waitForRun) callbacks.waitForRun(run);
     (void)run.Join();
     if (code == kJobRefused) return NotCompleted(std::move(outcome), BackupProblem::CannotStart);
+    if (code == kSetNotFinished) return NotCompleted(std::move(outcome), BackupProblem::SetNotFinished);
     if (code != 0) return NotCompleted(std::move(outcome), BackupProblem::Stopped);
 
     outcome.setFolder = *setFolder;
     outcome.reportPath = WriteBackupReport(outcome.summary, request.openReport);
-    StoreCatalogue(request, outcome);
     return outcome;
 }
 

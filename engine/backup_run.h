@@ -45,6 +45,9 @@ enum class BackupProblem {
     NotEnoughSpace,
     CannotStart,  // the set folder or the comment is too long, or no thread
     Stopped,      // the progress callback said stop
+    // The set's own files or its catalogue could not all be written (the
+    // destination filled up or failed at the end); the partial set is removed.
+    SetNotFinished,
 };
 
 // Where a run stands; handed to `progress` on the run's worker thread.

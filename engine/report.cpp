@@ -3,6 +3,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <utility>
+
 #include "config/configuration.h"
 #include "config/package_strings.h"
 #include "platform/atomic_file.h"
@@ -86,6 +88,35 @@ std::wstring Line(std::wstring_view text) {
     return std::wstring(text) + kLineEnd;
 }
 
+// The built-in English of every text a report uses.
+constexpr std::pair<int, const wchar_t*> kReportTexts[] = {
+    {43, L"The backup did not finish. Please check that the destination is available and try again."},
+    {61, L"There is not enough free space at the destination for this backup. Please free up some space or choose "
+         L"another destination."},
+    {68, L"Backup Report"},
+    {69, L"Backup name:"},
+    {70, L"Saved to:"},
+    {71, L"Files backed up:"},
+    {72, L"Started:"},
+    {73, L"Finished:"},
+    {130, L"Total files:"},
+    {133, L"Files that could not be backed up:"},
+    {140, L"Successful"},
+    {141, L"Not completed"},
+    {142, L"Failed"},
+    {311, L"To restore your files, open the folder above and start the restore program it contains, or copy the "
+          L"files back with Windows Explorer."},
+    {740, L"The project file of this backup could not be read."},
+    {741, L"The list of file types saved with this backup could not be read."},
+    {742, L"The backup could not start: the name of its destination folder is too long."},
+    {743, L"The backup was stopped before it finished. The files copied so far were removed."},
+    {744, L"Result:"},
+    {kSkippedLabel, L"Items the backup could not take:"},
+    {kSetNotFinishedText, L"The backup set could not be finished: the destination ran out of room or could not be "
+                          L"written. The files copied so far were removed."},
+    {kScheduleNotUpdatedText, L"The schedule file could not be updated with this run."},
+};
+
 std::wstring LabelledLine(const LabelSource& labels, int label, std::wstring_view value) {
     return Line(kIndent + labels(label) + kIndent + std::wstring(value));
 }
@@ -115,10 +146,14 @@ std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& l
     text += LabelledLine(labels, kSetName, summary.setName);
     text += LabelledLine(labels, kSetFolder, summary.destination);
     text += LabelledLine(labels, kStarted, TimeText(summary.startedAt));
-    text += LabelledLine(labels, kFilesTotal, std::to_wstring(summary.filesTotal));
+    // Every selected entry is counted once: saved, failed, or not taken by
+    // the scan, and the three add up to the total.
+    const size_t skipped = summary.skippedEntries.size();
+    text += LabelledLine(labels, kFilesTotal, std::to_wstring(summary.filesTotal + skipped));
     text += LabelledLine(labels, kFilesCopied, std::to_wstring(summary.filesCopied));
-    text += LabelledLine(labels, kFilesFailed, std::to_wstring(summary.filesFailed + summary.skippedEntries.size()));
+    text += LabelledLine(labels, kFilesFailed, std::to_wstring(summary.filesFailed));
     for (const FailedFile& file : summary.failedFiles) text += FailedLine(file.path, ReasonText(file.reason));
+    if (skipped > 0) text += LabelledLine(labels, kSkippedLabel, std::to_wstring(skipped));
     for (const selection::SkippedEntry& entry : summary.skippedEntries)
         text += FailedLine(entry.path, SkipText(entry.reason));
     text += LabelledLine(labels, kFinished, TimeText(summary.finishedAt));
@@ -140,12 +175,20 @@ std::wstring ReportFolder() {
     return folder;
 }
 
+std::wstring ReportText(int number) {
+    std::wstring text = config::LoadPackageString(number);
+    if (!text.empty()) return text;
+    for (const auto& [known, english] : kReportTexts)
+        if (known == number) return english;
+    return text;
+}
+
 std::optional<std::wstring> WriteBackupReport(const BackupSummary& summary, bool open) {
-    return WriteAndShow(kBackupReportName, BackupReportText(summary, config::LoadPackageString), open);
+    return WriteAndShow(kBackupReportName, BackupReportText(summary, ReportText), open);
 }
 
 std::optional<std::wstring> WriteRestoreNote(const BackupSetRecord& record, bool open) {
-    return WriteAndShow(kRestoreNoteName, RestoreNoteText(record, config::LoadPackageString), open);
+    return WriteAndShow(kRestoreNoteName, RestoreNoteText(record, ReportText), open);
 }
 
 }  // namespace engine

@@ -18,8 +18,20 @@ namespace engine {
 inline constexpr wchar_t kBackupReportName[] = L"BackupReport.txt";
 inline constexpr wchar_t kRestoreNoteName[] = L"Restore.txt";
 
-// The numbered texts before each value; by default the resource package's.
+// The numbered texts before each value; by default ReportText.
 using LabelSource = std::function<std::wstring(int number)>;
+
+// Numbers of the report's texts that the resource package's older numbers do
+// not cover.
+inline constexpr int kSkippedLabel = 1801;          // before the count of entries the scan could not take
+inline constexpr int kSetNotFinishedText = 1802;    // why a run whose set could not be finished did not complete
+inline constexpr int kScheduleNotUpdatedText = 1803;  // the run's time and result could not be recorded
+
+// A numbered text of a report: the resource package's, or the built-in
+// English wording when the package lacks it, so that a damaged package still
+// gives a report with its labels and result. Knows every text a report uses
+// (the schedule library's result words and reasons too).
+[[nodiscard]] std::wstring ReportText(int number);
 
 // The report's text.
 [[nodiscard]] std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& labels);

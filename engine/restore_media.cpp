@@ -15,38 +15,82 @@ namespace engine {
 
 namespace {
 
+// Room for a catalogue (a few kilobytes) and the set marker, with their
+// clusters.
+constexpr uint64_t kCatalogueAllowance = 64 * 1024;
+
 bool IsFile(const std::wstring& path) {
     return platform::FileExists(path) && !platform::FolderExists(path);
 }
 
-void WriteSetMarker(const std::wstring& setFolder) {
+uint64_t SizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(platform::ExtendedLengthPath(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+bool CopiesCategory(const std::wstring& categoryFile) {
+    return config::GetProductInt(config::product::kCopyCategory) && !categoryFile.empty();
+}
+
+bool CopiesRestoreMedia() {
+    return config::GetProductInt(config::product::kCopyRestore) &&
+           IsFile(platform::JoinPath(config::Config().programFolder, kRestoreToolName));
+}
+
+bool WriteSetMarker(const std::wstring& setFolder) {
     const std::wstring marker = platform::JoinPath(setFolder, kSetMarkerName);
     platform::UniqueHandle file{
         CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (!file) return;
+    if (!file) return false;
     file.reset();
     if (config::GetInstallInt(config::install::kHideBackupedFlag)) {
         const DWORD attributes = GetFileAttributesW(marker.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES)
             SetFileAttributesW(marker.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     }
+    return true;
+}
+
+// Copies a file into the set; a file that is not there to copy counts as
+// done (the set is complete without it), a copy that failed does not.
+bool CopyIntoSet(const std::wstring& from, const std::wstring& to) {
+    if (!IsFile(from)) return true;
+    if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return true;
+    DeleteFileW(to.c_str());  // nothing half-written stays
+    return false;
 }
 
 }  // namespace
 
-void MarkAndEquipSet(const std::wstring& categoryFile, const std::wstring& setFolder) {
-    if (config::GetInstallInt(config::install::kSupportBackupedFlag)) WriteSetMarker(setFolder);
-    if (config::GetProductInt(config::product::kCopyCategory) && !categoryFile.empty())
-        CopyFileW(categoryFile.c_str(), platform::JoinPath(setFolder, kSetCategoryFileName).c_str(), FALSE);
-    if (config::GetProductInt(config::product::kCopyRestore)) CopyRestoreMedia(setFolder);
+bool MarkAndEquipSet(const std::wstring& categoryFile, const std::wstring& setFolder) {
+    bool finished = true;
+    if (config::GetInstallInt(config::install::kSupportBackupedFlag)) finished = WriteSetMarker(setFolder);
+    if (CopiesCategory(categoryFile))
+        finished = CopyIntoSet(categoryFile, platform::JoinPath(setFolder, kSetCategoryFileName)) && finished;
+    if (config::GetProductInt(config::product::kCopyRestore)) finished = CopyRestoreMedia(setFolder) && finished;
+    return finished;
 }
 
-void CopyRestoreMedia(const std::wstring& setFolder) {
+bool CopyRestoreMedia(const std::wstring& setFolder) {
     const std::wstring program = config::Config().programFolder;
-    if (!IsFile(platform::JoinPath(program, kRestoreToolName))) return;
-    for (const RestoreMediaFile& file : kRestoreMedia)
-        CopyFileW(platform::JoinPath(program, file.programFile).c_str(),
-                  platform::JoinPath(setFolder, file.setFile).c_str(), FALSE);
+    if (!IsFile(platform::JoinPath(program, kRestoreToolName))) return true;
+    bool finished = true;
+    for (const RestoreMediaFile& file : kRestoreMedia) {
+        const bool copied = CopyIntoSet(platform::JoinPath(program, file.programFile),
+                                        platform::JoinPath(setFolder, file.setFile));
+        finished = (copied || file.optional) && finished;
+    }
+    return finished;
+}
+
+uint64_t FinishingBytes(const std::wstring& categoryFile) {
+    uint64_t bytes = kCatalogueAllowance;
+    if (CopiesCategory(categoryFile)) bytes += SizeOf(categoryFile);
+    if (CopiesRestoreMedia())
+        for (const RestoreMediaFile& file : kRestoreMedia)
+            bytes += SizeOf(platform::JoinPath(config::Config().programFolder, file.programFile));
+    return bytes;
 }
 
 bool LaunchRestoreTool(const BackupSetRecord& record) {

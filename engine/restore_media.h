@@ -9,6 +9,7 @@
 // the scan's thread.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,18 @@ namespace engine {
 
 // Writes the set marker, copies the category file (when given) as the set's
 // category file, and copies the restore media, each as the settings allow.
-// Errors are ignored: the set is complete as a backup either way.
-void MarkAndEquipSet(const std::wstring& categoryFile, const std::wstring& setFolder);
+// False when one of them could not be written completely (a full or failing
+// destination): such a set is not finished. Files missing from the program
+// folder and the optional runtime libraries do not count.
+[[nodiscard]] bool MarkAndEquipSet(const std::wstring& categoryFile, const std::wstring& setFolder);
 
 // Copies the quick-restore tool, its libraries and the autorun file from the
-// program folder into the set, when the tool is installed.
-void CopyRestoreMedia(const std::wstring& setFolder);
+// program folder into the set, when the tool is installed. False as above.
+[[nodiscard]] bool CopyRestoreMedia(const std::wstring& setFolder);
+
+// What the finish step and the catalogue add to a set, in bytes, as the
+// settings stand: counted in the free-space check with the files.
+[[nodiscard]] uint64_t FinishingBytes(const std::wstring& categoryFile);
 
 // Starts the quick-restore tool for a set, with the set's catalogue: the copy
 // inside the set first, else the one in the program folder. Does not wait.

@@ -46,6 +46,9 @@ struct RunState {
     std::optional<platform::FilePlace> setPlace;  // where the set's data lies
     std::wstring temporaryPrefix;              // ".rewind-<process>-<start>-"
     std::unordered_set<std::wstring> written;  // NameKey of each final name
+    // NameKey of each folder this run made: nothing is in them but what the
+    // run writes, so their names need not be looked up on the disk.
+    std::unordered_set<std::wstring> madeFolders;
     uint64_t temporaryCount = 0;
 };
 
@@ -189,9 +192,11 @@ private:
             folder = platform::JoinPath(folder, name);
             const DWORD attributes = AttributesOf(folder);
             if (attributes == INVALID_FILE_ATTRIBUTES) {
-                if (!CreateDirectoryW(platform::ExtendedLengthPath(folder).c_str(), nullptr) &&
-                    GetLastError() != ERROR_ALREADY_EXISTS)
+                if (CreateDirectoryW(platform::ExtendedLengthPath(folder).c_str(), nullptr)) {
+                    run_.madeFolders.insert(NameKey(folder));
+                } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
                     return Fail(Problem::CannotMakeFolder, GetLastError());
+                }
             } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 return Fail(Problem::CannotMakeFolder, ERROR_ALREADY_EXISTS);
             } else if (belowTarget && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -210,10 +215,12 @@ private:
             if (options_.conflict == ConflictRule::Keep) return PickNumberedName();
             return Fail(Problem::SameNameInSet);
         }
+        if (run_.madeFolders.contains(NameKey(platform::FolderOf(result_.targetPath)))) return true;
         WIN32_FILE_ATTRIBUTE_DATA existing;
         if (!GetFileAttributesExW(platform::ExtendedLengthPath(result_.targetPath).c_str(), GetFileExInfoStandard,
                                   &existing))
             return true;  // nothing there
+        existingAttributes_ = existing.dwFileAttributes;
         const bool isFolder = (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         switch (options_.conflict) {
             case ConflictRule::Skip:
@@ -258,13 +265,14 @@ private:
     // only under the overwrite and newer rules, its read-only, hidden and
     // system marks cleared first (and put back when the replace fails).
     bool MoveIntoPlace() {
+        constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
         const std::wstring target = platform::ExtendedLengthPath(result_.targetPath);
         const std::wstring temporary = platform::ExtendedLengthPath(job_.destination);
-        const DWORD previous = GetFileAttributesW(target.c_str());
-        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const bool clear = (existingAttributes_ & kInTheWay) != 0;
+        if (clear) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
         const DWORD error = GetLastError();
-        if (previous != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(target.c_str(), previous);
+        if (clear) SetFileAttributesW(target.c_str(), existingAttributes_);
         return Fail(Problem::CannotWrite, error);
     }
 
@@ -273,6 +281,7 @@ private:
     RunState& run_;
     FileResult& result_;
     engine::FileCopyJob job_;
+    DWORD existingAttributes_ = 0;  // of the file a replacement takes the place of
     bool replacing_ = false;
     bool asCopy_ = false;
 };

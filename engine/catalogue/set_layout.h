@@ -12,15 +12,20 @@ inline constexpr wchar_t kSetMarkerName[] = L"VelBackupedFlag";
 // The category file the selection was made with.
 inline constexpr wchar_t kSetCategoryFileName[] = L"VelBackup.dav";
 // The quick-restore tool and what travels with it: source name in the program
-// folder → name in the set.
+// folder → name in the set. The old runtime libraries are optional: the tool
+// runs without them, so a set is complete without them.
 inline constexpr wchar_t kRestoreToolName[] = L"uRewind.exe";
 struct RestoreMediaFile {
     const wchar_t* programFile;
     const wchar_t* setFile;
+    bool optional = false;
 };
 inline constexpr RestoreMediaFile kRestoreMedia[] = {
-    {L"RestoreAutorun.dat", L"Autorun.inf"}, {L"uRewind.exe", L"uRewind.exe"}, {L"unicows.dll", L"unicows.dll"},
-    {L"RewindRes.dll", L"RewindRes.dll"},    {L"msvcp60.dll", L"msvcp60.dll"},
+    {L"RestoreAutorun.dat", L"Autorun.inf"},
+    {L"uRewind.exe", L"uRewind.exe"},
+    {L"unicows.dll", L"unicows.dll", true},
+    {L"RewindRes.dll", L"RewindRes.dll"},
+    {L"msvcp60.dll", L"msvcp60.dll", true},
 };
 
 // The set's name: the last component of the destination folder without its

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/copy_ahead.h"
 #include "engine/file_copy.h"
 #include "platform/handle.h"
 #include "platform/path.h"
@@ -74,6 +75,21 @@ TEST(CopyFileData, ReplacesAnExistingCopyAndStopsWhenAsked) {
     EXPECT_FALSE(stopped.ok);
     EXPECT_EQ(stopped.reason, FailureReason::Cancelled);
     EXPECT_EQ(calls, 2);
+}
+
+// A copy that may only take a free name never touches a file already there,
+// also when the caller drops what a failed copy made.
+TEST(CopyFileData, AFreeNameOnlyLeavesAnExistingFileAlone) {
+    testkit::TempFolder folder;
+    CopyBuffer buffer;
+    testkit::WriteTree(folder.path(), {{L"source.bin", "new"}, {L"taken.bin", "someone else's"}});
+    FileCopyJob job{folder / L"source.bin", L"", folder / L"taken.bin"};
+    job.rules.replaceExisting = false;
+    const CopyOutcome outcome = CopyWholeFile(job, nullptr, buffer);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.reason, FailureReason::CannotCreate);
+    EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(testkit::ReadFileBytes(folder / L"taken.bin"), "someone else's");
 }
 
 TEST(CopyFileData, LockedSourceUsesTheAlternative) {

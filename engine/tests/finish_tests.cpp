@@ -64,7 +64,7 @@ TEST(FinishSet, MarkerCategoryAndRestoreMediaBySwitch) {
         enginetest::ProgramFixture program(files);
         const std::wstring set = sets / (L"Set" + std::to_wstring(++n));
         testkit::WriteTree(set, {{L"C\\a.txt", "a"}});
-        MarkAndEquipSet(sets / L"Quick.xml", set);
+        EXPECT_TRUE(MarkAndEquipSet(sets / L"Quick.xml", set));
         std::vector<std::wstring> expected = c.expected;
         expected.insert(expected.begin(), L"C\\a.txt");
         std::sort(expected.begin(), expected.end());
@@ -82,7 +82,7 @@ TEST(FinishSet, MarkerCategoryAndRestoreMediaBySwitch) {
 TEST(FinishSet, RestoreMediaNeedsTheTool) {
     enginetest::ProgramFixture program({{L"RestoreAutorun.dat", "[autorun]"}});
     testkit::TempFolder set;
-    CopyRestoreMedia(set.path());
+    EXPECT_TRUE(CopyRestoreMedia(set.path()));  // nothing to copy is not a failure
     EXPECT_TRUE(NamesIn(set.path()).empty());
     BackupSetRecord record;
     record.saveTo = set.path();
@@ -155,12 +155,23 @@ TEST(Report, LinesWithAndWithoutFailedFiles) {
     summary.filesFailed = 2;
     summary.failedFiles = {{L"C:\\a.txt", FailureReason::Locked, 32}, {L"C:\\b.txt", FailureReason::DiskFull, 112}};
     summary.skippedEntries = {{L"C:\\deep\\", selection::EntryKind::Folder, selection::SkipReason::PathTooLong, 0}};
+    // Saved, failed and not taken add up to the total.
     const std::wstring text = BackupReportText(summary, labels);
-    EXPECT_NE(
-        text.find(L"   <71>   1\r\n   <133>   3\r\n        C:\\a.txt  (in use by another program)\r\n"
-                  L"        C:\\b.txt  (destination disk full)\r\n        C:\\deep\\  (path too long)\r\n   <73>"),
-        std::wstring::npos)
+    EXPECT_NE(text.find(L"   <130>   4\r\n   <71>   1\r\n   <133>   2\r\n        C:\\a.txt  (in use by another program)\r\n"
+                        L"        C:\\b.txt  (destination disk full)\r\n   <1801>   1\r\n"
+                        L"        C:\\deep\\  (path too long)\r\n   <73>"),
+              std::wstring::npos)
         << platform::ToUtf8(text);
+}
+
+// A string package that cannot be read still gives a report with its labels.
+TEST(Report, BuiltInLabelsWhenTheStringPackageIsDamaged) {
+    enginetest::ProgramFixture program({{L"UI\\AUIuLmrBackupRes.aui", "<strings><string id=\"68\">cut off"}});
+    BackupSummary summary;
+    summary.setName = L"Set1";
+    const std::wstring text = BackupReportText(summary, ReportText);
+    for (const wchar_t* label : {L"Backup Report", L"Backup name:", L"Total files:", L"Files backed up:", L"Finished:"})
+        EXPECT_NE(text.find(label), std::wstring::npos) << platform::ToUtf8(label);
 }
 
 TEST(Report, WrittenAsUtf16AndReplaced) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/backup_job.h"
+#include "engine/backup_run.h"
 #include "engine/destinations.h"
 #include "engine/tests/engine_fixture.h"
 #include "engine/tests/engine_testing.h"
@@ -49,4 +50,51 @@ TEST(SmallDrive, DiskFullFailsTheFileAndTheRunGoesOn) {
     EXPECT_FALSE(platform::FileExists(L"T:\\Sets\\Set1\\E\\src\\big.bin")) << "the partial copy is deleted";
     EXPECT_EQ(testkit::ReadFileBytes(L"T:\\Sets\\Set1\\E\\src\\small.txt"), "small");
     testkit::DeleteTree(L"T:\\Sets");
+}
+
+// The files fit but the set's own files do not: the free-space check counts
+// them, and a run that cannot write them (here started past that check) does
+// not complete and leaves nothing half-written. The optional runtime
+// libraries may be missing from a finished set.
+TEST(SmallDrive, TheSetsOwnFilesCountAndMustAllBeWritten) {
+    if (!HaveSmallDrive()) GTEST_SKIP() << "no small drive T: (mounting a tmpfs is not permitted here)";
+    const std::wstring e = testkit::CleanTestDrive(L'E');
+    testkit::WriteTree(e, {{L"src\\data.bin", std::string(200 << 10, 'd')}});
+    const selection::ScanResult scan = enginetest::ScanOf({e + L"src\\data.bin"});
+    const std::string large(900 << 10, 't');
+    const struct {
+        const char* name;
+        std::wstring largeFile;  // in the program folder
+        int16_t result;
+    } cases[] = {
+        {"the restore tool does not fit", L"uRewind.exe", kSetNotFinished},
+        {"an optional runtime library does not fit", L"msvcp60.dll", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<testkit::FileSpec> program = {
+            {L"uRewind.exe", "tool"}, {L"RewindRes.dll", "texts"}, {L"RestoreAutorun.dat", "[autorun]"}};
+        program.push_back({c.largeFile, large});
+        enginetest::ProgramFixture fixture(program);
+
+        BackupRequest request;
+        request.files = &scan;
+        request.destination = L"T:\\Sets";
+        request.setName = L"Roomy";
+        const BackupOutcome road = RunBackup(request, {});
+        EXPECT_EQ(road.problem, BackupProblem::NotEnoughSpace);
+        EXPECT_FALSE(platform::FolderExists(L"T:\\Sets\\Roomy"));
+
+        BackupJob job(&scan, L"T:\\Sets\\Set1", L"", 0);
+        BackupSummary summary;
+        EXPECT_EQ(job.Run(&summary), c.result);
+        EXPECT_EQ(summary.filesCopied, 1u);
+        if (c.result == 0) {
+            EXPECT_EQ(testkit::ReadFileBytes(L"T:\\Sets\\Set1\\uRewind.exe"), "tool");
+            EXPECT_FALSE(platform::FileExists(L"T:\\Sets\\Set1\\msvcp60.dll"));
+        } else {
+            EXPECT_FALSE(platform::FolderExists(L"T:\\Sets\\Set1")) << "the unfinished set is removed";
+        }
+        testkit::DeleteTree(L"T:\\Sets");
+    }
 }

@@ -15,11 +15,23 @@ const xmlChar* Name(const char* name) {
 
 }  // namespace
 
-Document ParseFile(const std::wstring& path) {
+namespace {
+
+Document Parse(const std::wstring& path, int options) {
     std::string bytes;
     if (!platform::ReadWholeFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX) return nullptr;
     return Document(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                                  options | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+}  // namespace
+
+Document ParseFile(const std::wstring& path) {
+    return Parse(path, 0);
+}
+
+Document ParseFileLeniently(const std::wstring& path) {
+    return Parse(path, XML_PARSE_RECOVER);
 }
 
 bool IsElement(const xmlNode* node, const char* name) {

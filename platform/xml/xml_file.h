@@ -20,6 +20,9 @@ using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
 // Parses a file of any encoding libxml2 detects; null when it cannot be read or
 // parsed. No network access, no entity expansion.
 [[nodiscard]] Document ParseFile(const std::wstring& path);
+// As ParseFile, but keeps what can be read of a damaged file (a cut-off end, a
+// broken element): for reading what is left, never for writing it back.
+[[nodiscard]] Document ParseFileLeniently(const std::wstring& path);
 
 [[nodiscard]] bool IsElement(const xmlNode* node, const char* name);
 // The first element child of `parent` called `name`.
