@@ -49,6 +49,19 @@ std::wstring ScheduleFilePath() {
     return platform::JoinPath(folder, L"BackupSchedule.xml");
 }
 
+std::vector<ScheduleNode> SalvageScheduleEntries() {
+    std::vector<ScheduleNode> nodes;
+    const platform::NamedMutex mutex(kScheduleMutexName);
+    const platform::MutexLock lock(mutex, INFINITE);
+    if (!lock.owned()) return nodes;
+    const platform::xml::Document document = platform::xml::ParseFileLeniently(ScheduleFilePath());
+    ForEachEntry(document ? xmlDocGetRootElement(document.get()) : nullptr, [&nodes](xmlNode*, const ScheduleNode& node) {
+        nodes.push_back(node);
+        return true;
+    });
+    return nodes;
+}
+
 ScheduleFile::ScheduleFile() : mutex_(kScheduleMutexName) {}
 
 ScheduleFile::~ScheduleFile() {

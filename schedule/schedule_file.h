@@ -28,6 +28,10 @@ inline constexpr wchar_t kScheduleMutexName[] = L"{1533E6FB-4D9B-48d7-8342-85209
 // folder is created.
 [[nodiscard]] std::wstring ScheduleFilePath();
 
+// The entries a damaged schedule file still shows, read leniently under the
+// schedule mutex and without changing the file.
+[[nodiscard]] std::vector<ScheduleNode> SalvageScheduleEntries();
+
 class ScheduleFile {
 public:
     // Creates or opens the schedule mutex.

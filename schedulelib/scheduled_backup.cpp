@@ -3,7 +3,6 @@
 #include <atomic>
 #include <vector>
 
-#include "config/package_strings.h"
 #include "engine/backup_run.h"
 #include "engine/report.h"
 #include "platform/atomic_file.h"
@@ -111,6 +110,8 @@ RunProblem ProblemOf(engine::BackupProblem problem) {
             return RunProblem::CannotStart;
         case engine::BackupProblem::Stopped:
             return RunProblem::Stopped;
+        case engine::BackupProblem::SetNotFinished:
+            return RunProblem::SetNotFinished;
     }
     return RunProblem::CannotStart;
 }
@@ -172,6 +173,8 @@ int ReasonText(RunProblem problem) {
             return kCannotStartText;
         case RunProblem::Stopped:
             return kStoppedText;
+        case RunProblem::SetNotFinished:
+            return engine::kSetNotFinishedText;
     }
     return 0;
 }
@@ -181,21 +184,43 @@ int ResultWord(int32_t result) {
     return result == schedule::kRunNotCompleted ? kNotCompletedWord : kFailedWord;
 }
 
-// Keeps the project's running event signalled for its lifetime.
-class RunningSignal {
+// The project's run: a mutex of the project's own that one run at a time
+// holds, and the project's running event, signalled while the run lasts. A
+// second run finds either taken and is not claimed. Created and destroyed on
+// one thread (the mutex belongs to it).
+class ProjectRun {
 public:
-    explicit RunningSignal(const std::wstring& name) {
-        if (name.empty()) return;
+    explicit ProjectRun(const std::wstring& name) : mutex_(name.empty() ? std::wstring() : name + L"-run") {
+        if (name.empty()) {
+            claimed_ = true;  // nothing to tell other runs by
+            return;
+        }
+        owned_ = mutex_.valid() && mutex_.Acquire(0);
+        if (!owned_) return;
         event_ = platform::NamedEvent::Create(name, true);
+        if (event_.valid() && event_.IsSet()) return;  // a run by another program of the family
+        claimed_ = true;
         if (event_.valid()) event_.Set();
     }
-    ~RunningSignal() {
-        if (event_.valid()) event_.Reset();
+    ~ProjectRun() {
+        if (claimed_ && event_.valid()) event_.Reset();
+        if (owned_) mutex_.Release();
     }
+    ProjectRun(const ProjectRun&) = delete;
+    ProjectRun& operator=(const ProjectRun&) = delete;
+    [[nodiscard]] bool claimed() const { return claimed_; }
 
 private:
+    platform::NamedMutex mutex_;
     platform::NamedEvent event_;
+    bool owned_ = false;
+    bool claimed_ = false;
 };
+
+void WriteReports(const std::vector<std::wstring>& nodeIds, const std::wstring& report) {
+    for (const std::wstring& nodeId : nodeIds)
+        (void)platform::WriteUtf16FileAtomically(schedule::RunReportPath(nodeId), report);
+}
 
 }  // namespace
 
@@ -224,7 +249,7 @@ RunOutcome PerformScheduledBackup(const schedule::ScheduleArguments& arguments,
 }
 
 std::wstring RunReportText(const RunOutcome& outcome) {
-    const auto text = [](int number) { return config::LoadPackageString(number); };
+    const auto text = engine::ReportText;
     std::wstring report = engine::BackupReportText(outcome.summary, text);
     report += kIndent + text(kResultLabel) + kIndent + text(ResultWord(outcome.result)) + L"\r\n";
     if (const int reason = ReasonText(outcome.problem)) report += kIndent + text(reason) + L"\r\n";
@@ -240,14 +265,21 @@ int32_t RunScheduledProject(const std::wstring& commandLine, schedule::RunCallba
         project::ProjectRecord record;
         if (project::ProjectDocumentReader::Read(arguments.projectFile, record)) runningName = record.projectIdText;
     }
-    const RunningSignal running(runningName);
+    const ProjectRun run(runningName);
+    if (!run.claimed()) {  // the record belongs to the run doing the work
+        callbacks.result = schedule::kRunNotCompleted;
+        return callbacks.result;
+    }
+    const std::vector<std::wstring> entries = schedule::EntriesOfProject(arguments.projectFile);
     const RunOutcome outcome = PerformScheduledBackup(arguments, callbacks);
     // The report is in place before the entry changes, so a list that
     // refreshes on the change finds it.
-    const std::wstring report = RunReportText(outcome);
-    for (const std::wstring& nodeId : schedule::EntriesOfProject(arguments.projectFile))
-        (void)platform::WriteUtf16FileAtomically(schedule::RunReportPath(nodeId), report);
-    (void)schedule::RecordRunResult(arguments.projectFile, startedAt, outcome.result);
+    std::wstring report = RunReportText(outcome);
+    WriteReports(entries, report);
+    if (schedule::RecordRunResult(arguments.projectFile, startedAt, outcome.result).empty() && !entries.empty()) {
+        report += kIndent + engine::ReportText(engine::kScheduleNotUpdatedText) + L"\r\n";
+        WriteReports(entries, report);
+    }
     callbacks.result = outcome.result;
     return outcome.result;
 }

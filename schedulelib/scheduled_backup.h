@@ -25,8 +25,9 @@ enum class RunProblem {
     SelectionUnreadable,     // its category file cannot be read
     DestinationUnavailable,  // the destination cannot be made or written
     NotEnoughSpace,
-    CannotStart,  // the set folder or the comment is too long
-    Stopped,      // the progress callback said stop
+    CannotStart,     // the set folder or the comment is too long
+    Stopped,         // the progress callback said stop
+    SetNotFinished,  // the set's own files or catalogue could not be written; the set was removed
 };
 
 struct RunOutcome {
@@ -46,7 +47,11 @@ struct RunOutcome {
 // The whole library call: signals the project's running event for the
 // duration, performs the backup, writes "<nodeId>.txt" for each schedule
 // entry of the project and records their last run time and result. Returns
-// the result (also left in the block).
+// the result (also left in the block). A run that finds the project already
+// running does not start and leaves the entries and their reports to the run
+// under way. The entries are found when the run starts, so that a schedule
+// file damaged in the meantime still gets its reports, which then say that
+// the schedule could not be updated.
 int32_t RunScheduledProject(const std::wstring& commandLine, schedule::RunCallbacks& callbacks);
 
 // The report of a run: the backup report, then the outcome and its reason.

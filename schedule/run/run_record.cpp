@@ -12,9 +12,9 @@ std::wstring RunReportPath(std::wstring_view nodeId) {
 
 std::vector<std::wstring> EntriesOfProject(const std::wstring& projectFile) {
     std::vector<std::wstring> ids;
-    ScheduleFile file;
-    if (!file.Load()) return ids;
-    for (const ScheduleNode& node : file.AllEntries())
+    // Read leniently: a damaged schedule file still names its entries, whose
+    // reports the run writes.
+    for (const ScheduleNode& node : SalvageScheduleEntries())
         if (platform::EqualsNoCase(node.projectFile, projectFile)) ids.emplace_back(node.nodeId);
     return ids;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -316,6 +317,102 @@ TEST_F(ScheduledBackupTest, RunsThatCannotBeMadeEndNotCompletedAndSayWhy) {
         EXPECT_EQ(c.asked, questions.asked);
         EXPECT_NE(std::wstring::npos, RunReportText(outcome).find(config::LoadPackageString(c.reasonText)));
     }
+}
+
+// A second run of a project that is running (its running event set) does not
+// start: no set, no report, and the entry keeps the record of the run under way.
+TEST_F(ScheduledBackupTest, ASecondRunOfARunningProjectDoesNotStartOrTouchTheRecord) {
+    testkit::WriteTree(source_, {{L"1.jpg", "1"}});
+    const SavedProject project =
+        SaveTree(project::ContentTreeFromDriveRoot({source_, project::ContentState::Whole}), L"Busy");
+    const platform::NamedEvent running = platform::NamedEvent::Create(project.projectId, true);
+    ASSERT_TRUE(running.Set());
+
+    schedule::RunCallbacks callbacks;
+    EXPECT_EQ(schedule::kRunNotCompleted,
+              RunScheduledProject(schedule::ScheduleCommandLine({project.file, project.projectId, dest_}), callbacks));
+    EXPECT_FALSE(platform::FolderExists(dest_ + L"\\Busy"));
+    EXPECT_FALSE(platform::FileExists(schedule::RunReportPath(project.nodeId)));
+    EXPECT_EQ(0, Entry(project.nodeId).lastRunTime.wYear);
+    EXPECT_TRUE(running.IsSet()) << "the running event stays the running run's";
+}
+
+// Something happens to the destination or the schedule file while the run
+// copies; the progress callback does it once the first file is saved.
+struct DuringTheRun {
+    std::function<void()> action;
+    bool done = false;
+    static int Progress(const wchar_t*, int value, void* context) {
+        auto& self = *static_cast<DuringTheRun*>(context);
+        if (value > 0 && !self.done) {
+            self.done = true;
+            self.action();
+        }
+        return 1;
+    }
+};
+
+TEST_F(ScheduledBackupTest, ADestinationThatVanishesEndsTheRunNotCompleted) {
+    testkit::WriteTree(source_, {{L"1.jpg", "1"}, {L"2.jpg", "2"}, {L"3.jpg", "3"}});
+    const SavedProject project =
+        SaveTree(project::ContentTreeFromDriveRoot({source_, project::ContentState::Whole}), L"Gone");
+    // The destination is taken away and its name is no folder any more.
+    DuringTheRun vanish{[&] {
+        (void)MoveFileW(dest_.c_str(), (root_ / L"moved away").c_str());
+        testkit::WriteFileBytes(dest_, "not a folder");
+    }};
+    schedule::RunCallbacks callbacks;
+    callbacks.progress = &DuringTheRun::Progress;
+    callbacks.context = &vanish;
+    EXPECT_EQ(schedule::kRunNotCompleted,
+              RunScheduledProject(schedule::ScheduleCommandLine({project.file, project.projectId, dest_}), callbacks));
+    EXPECT_TRUE(vanish.done);
+    EXPECT_EQ(schedule::kRunNotCompleted, Entry(project.nodeId).lastResult);
+    EXPECT_NE(std::wstring::npos, ReportOf(project.nodeId).find(config::LoadPackageString(1802)));
+}
+
+// The schedule file cut off before the run, or overwritten with something
+// else while it runs: the run's report is written all the same and says that
+// the schedule could not be updated.
+TEST_F(ScheduledBackupTest, ADamagedScheduleFileStillGetsTheRunsReport) {
+    testkit::WriteTree(source_, {{L"1.jpg", "1"}, {L"2.jpg", "2"}});
+    const auto cutOff = [] {
+        const std::string bytes = testkit::ReadFileBytes(schedule::ScheduleFilePath());
+        testkit::WriteFileBytes(schedule::ScheduleFilePath(), bytes.substr(0, bytes.size() - 20));
+    };
+    const auto overwrite = [] { testkit::WriteFileBytes(schedule::ScheduleFilePath(), "<Schedule cut off"); };
+    for (const bool duringTheRun : {false, true}) {
+        SCOPED_TRACE(duringTheRun ? "overwritten during the run" : "cut off before the run");
+        const SavedProject project = SaveTree(project::ContentTreeFromDriveRoot({source_, project::ContentState::Whole}),
+                                              duringTheRun ? L"Overwritten" : L"Cut");
+        if (!duringTheRun) cutOff();
+        DuringTheRun damage{overwrite};
+        schedule::RunCallbacks callbacks;
+        if (duringTheRun) {
+            callbacks.progress = &DuringTheRun::Progress;
+            callbacks.context = &damage;
+        }
+        EXPECT_EQ(schedule::kRunCompleted, RunScheduledProject(
+                                               schedule::ScheduleCommandLine({project.file, project.projectId, dest_}),
+                                               callbacks));
+        const std::wstring report = ReportOf(project.nodeId);
+        EXPECT_NE(std::wstring::npos, report.find(config::LoadPackageString(140)));
+        EXPECT_NE(std::wstring::npos, report.find(config::LoadPackageString(1803)));
+    }
+}
+
+// A string package that cannot be read still gives the report its labels and
+// its result word.
+TEST_F(ScheduledBackupTest, ReportTextsFallBackToEnglishWithADamagedStringPackage) {
+    testkit::TempFolder program;
+    testkit::WriteFileBytes(program / L"UI\\AUIuLmrBackupRes.aui", "<strings><string id=\"744\">cut");
+    config::SetConfiguration(
+        config::ResolveConfiguration(program.path(), platform::JoinPath(program.path(), config::kMainProgramName)));
+    RunOutcome outcome;
+    outcome.problem = RunProblem::Stopped;
+    const std::wstring report = RunReportText(outcome);
+    for (const wchar_t* text : {L"Backup Report", L"Total files:", L"Result:", L"Not completed", L"stopped"})
+        EXPECT_NE(std::wstring::npos, report.find(text)) << platform::ToUtf8(text);
 }
 
 }  // namespace
