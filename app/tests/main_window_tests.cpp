@@ -124,11 +124,11 @@ TEST(MainWindow, TheKeyboardReachesEveryControlMovesAmongTilesAndGoesBack) {
 
     // Return opens the tile's page; Escape goes back as its back button would.
     program.PressKey(VK_RETURN);
-    ASSERT_TRUE(WaitFor("the page", [&] { return frame.Find(L"displaylayer").Visible(); }));
-    EXPECT_TRUE(frame.Find(L"view_pagetitle").Visible()) << "the page names itself in the title band";
+    const Control title = frame.Find(L"view_pagetitle");
+    ASSERT_TRUE(WaitFor("the page, named in the title band",
+                        [&] { return frame.Find(L"displaylayer").Visible() && title.Visible(); }));
     program.PressKey(VK_ESCAPE);
-    EXPECT_TRUE(WaitFor("home", [&] { return AtHome(frame); }));
-    EXPECT_FALSE(frame.Find(L"view_pagetitle").Visible());
+    EXPECT_TRUE(WaitFor("home, with no page named", [&] { return AtHome(frame) && !title.Visible(); }));
     EXPECT_EQ(program.Close(), 0u);
 }
 
