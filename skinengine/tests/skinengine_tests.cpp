@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "config/configuration.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "skinengine/canvas.h"
 #include "skinengine/layout_format.h"
 #include "skinengine/tesk.h"
 #include "tests/support/testkit.h"
@@ -553,4 +555,43 @@ TEST(SkinEngine, AMenuOpensBelowItsBandAndTakesTheKeyboard) {
     SendMessageW(popup, WM_CHAR, L'e', 0);
     EXPECT_EQ(chosen(), L"last");
     EXPECT_FALSE(IsWindow(popup));
+}
+
+TEST(SkinEngine, ShapesAreDrawnWithSmoothEdges) {
+    // Each shape on white: its middle takes the full colour, a point well
+    // outside stays white, and its edge has shades in between (a jagged
+    // edge would have none).
+    constexpr COLORREF kInk = RGB(0, 0, 0);
+    const struct {
+        const char* shape;
+        std::function<void(Canvas&)> draw;
+        POINT inside, outside;
+    } shapes[] = {
+        {"disc", [](Canvas& c) { c.FillCircle(20, 20, 12.3f, kInk); }, {20, 20}, {2, 2}},
+        {"ring", [](Canvas& c) { c.StrokeCircle(20, 20, 12, 2, kInk); }, {20, 8}, {20, 20}},
+        {"line", [](Canvas& c) { c.StrokeLines({{5, 5}, {35, 30}}, 2, kInk); }, {20, 17}, {35, 5}},
+        {"box", [](Canvas& c) { c.FillRoundedBox(4.3f, 4.3f, 36, 30, 8, kInk); }, {20, 17}, {4, 4}},
+        {"triangle", [](Canvas& c) { c.FillPolygon({{20, 3}, {37, 35}, {3, 35}}, kInk); }, {20, 25}, {3, 3}},
+    };
+    HDC screen = GetDC(nullptr);
+    for (const auto& shape : shapes) {
+        const RECT area{0, 0, 40, 40};
+        Offscreen buffer(screen, area);
+        HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        FillRect(buffer.dc(), &area, white);
+        Canvas canvas(buffer.dc());
+        shape.draw(canvas);
+        GdiFlush();
+        int shades = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const BYTE red = GetRValue(GetPixel(buffer.dc(), x, y));
+                if (red > 8 && red < 247) ++shades;
+            }
+        }
+        EXPECT_EQ(GetPixel(buffer.dc(), shape.inside.x, shape.inside.y), kInk) << shape.shape;
+        EXPECT_EQ(GetPixel(buffer.dc(), shape.outside.x, shape.outside.y), RGB(255, 255, 255)) << shape.shape;
+        EXPECT_GT(shades, 10) << shape.shape;
+    }
+    ReleaseDC(nullptr, screen);
 }
