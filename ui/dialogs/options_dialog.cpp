@@ -13,13 +13,13 @@ namespace {
 constexpr int kRemoveFilterQuestion = 114;
 constexpr int kNotAllSaved = 1104;
 
-// "Local Disk (C:)" as the shell names the drive; the root ("C:\\") leads
-// when the shell gives no name before the letter.
+// "Local Disk (C:)" as the shell names the drive; its root ("C:\\") when the
+// shell gives no name before the letter.
 std::wstring DriveName(const std::wstring& root) {
     SHFILEINFOW info{};
     if (!SHGetFileInfoW(root.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME)) return root;
     const std::wstring name = info.szDisplayName;
-    return name.empty() || name[0] == L'(' ? root + L" " + name : name;
+    return name.empty() || name[0] == L'(' ? root : name;
 }
 
 }  // namespace
