@@ -315,11 +315,31 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
     }
 }
 
-void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool pressed) {
+// The keyboard focus: an accent ring at the edge of the control's window,
+// around the box it draws inside.
+void FocusRing(Gdiplus::Graphics& g, const View& view, const RECT& area, float radius) {
+    Gdiplus::Pen pen(Plus(color::kAccent), static_cast<float>(Scaled(view, 2)));
+    const float inset = Scaled(view, 2) / 2.0f;
+    Gdiplus::RectF r(area.left + inset, area.top + inset, area.right - area.left - 2 * inset - 1,
+                     area.bottom - area.top - 2 * inset - 1);
+    std::unique_ptr<Gdiplus::GraphicsPath> path(RoundedPath(r, radius + inset));
+    g.DrawPath(&pen, path.get());
+}
+
+// Room left around a drawn box for the focus ring.
+RECT InsideRing(const View& view, RECT area) {
+    InflateRect(&area, -Scaled(view, 3), -Scaled(view, 3));
+    return area;
+}
+
+void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool pressed, bool focused) {
     const bool lit = view.hot || view.checked || pressed;
     FillRect(dc, area, BackgroundOf(view.parent));
-    RoundedBox(g, area, static_cast<float>(Scaled(view, 8)), lit ? color::kAccentLight : color::kCard,
-               lit ? color::kAccent : color::kBorder, lit ? 1.5f : 1.0f);
+    const float radius = static_cast<float>(Scaled(view, 8));
+    if (focused) FocusRing(g, view, area, radius);
+    area = InsideRing(view, area);
+    RoundedBox(g, area, radius, lit ? color::kAccentLight : color::kCard, lit ? color::kAccent : color::kBorder,
+               lit ? 1.5f : 1.0f);
     const int pad = Scaled(view, 16), icon = Scaled(view, 44), gap = Scaled(view, 12);
     const int top = area.top + (area.bottom - area.top - icon) / 2;
     if (!view.picture.empty()) {
@@ -347,18 +367,15 @@ void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool p
     DrawText(dc, view.detail, text, body, view.enabled ? color::kSubtle : color::kDisabled, DT_WORDBREAK);
 }
 
-void PaintNav(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area) {
+void PaintNav(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool focused) {
     const COLORREF back = BackgroundOf(view.parent);
     FillRect(dc, area, back);
+    const float radius = static_cast<float>(Scaled(view, 6));
+    if (focused) FocusRing(g, view, area, radius);
     const bool lit = view.checked || view.hot;
     if (lit) {
-        RoundedBox(g, area, static_cast<float>(Scaled(view, 6)), view.checked ? color::kCard : color::kAccentLight,
+        RoundedBox(g, InsideRing(view, area), radius, view.checked ? color::kCard : color::kAccentLight,
                    color::kBorder, view.checked ? 1.0f : 0.0f);
-    }
-    if (view.checked) {
-        RECT bar{area.left + Scaled(view, 1), area.top + Scaled(view, 10), area.left + Scaled(view, 5),
-                 area.bottom - Scaled(view, 10)};
-        FillRect(dc, bar, color::kAccent);
     }
     const int icon = Scaled(view, 32), pad = Scaled(view, 12);
     if (!view.picture.empty()) {
@@ -373,7 +390,7 @@ void PaintNav(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area) {
              view.checked ? color::kAccent : color::kText, DT_SINGLELINE | DT_VCENTER);
 }
 
-void PaintFrameButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool pressed) {
+void PaintFrameButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool pressed, bool focused) {
     const COLORREF back = BackgroundOf(view.parent);
     const bool onBand = back == color::kBand;
     const bool danger = view.picture == L"close";
@@ -384,7 +401,16 @@ void PaintFrameButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area,
         if (danger) ink = color::kWhite;
     }
     if (!view.enabled) ink = onBand ? color::kBandHover : color::kDisabled;
-    FillRect(dc, area, fill);
+    FillRect(dc, area, back);
+    if (fill != back) RoundedBox(g, InsideRing(view, area), static_cast<float>(Scaled(view, 4)), fill, fill, 0.0f);
+    if (focused) {
+        Gdiplus::Pen pen(Plus(onBand ? color::kWhite : color::kAccent), static_cast<float>(Scaled(view, 2)));
+        const RECT ring = InsideRing(view, area);
+        std::unique_ptr<Gdiplus::GraphicsPath> path(RoundedPath(
+            Gdiplus::RectF(ring.left + 0.5f, ring.top + 0.5f, ring.right - ring.left - 2.0f, ring.bottom - ring.top - 2.0f),
+            static_cast<float>(Scaled(view, 4))));
+        g.DrawPath(&pen, path.get());
+    }
     std::wstring picture = view.picture;
     // The maximise check shows "restore down" while the window is maximised (unchecked).
     if (view.kind == Kind::Check && picture == L"maximize" && !view.checked) picture = L"restoredown";
@@ -438,12 +464,36 @@ void PaintButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool
     } else {
         DrawText(dc, view.text, text, FontOf(view), ink, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
-    if (focused && !link) {
-        RECT ring = area;
-        InflateRect(&ring, -Scaled(view, 3), -Scaled(view, 3));
-        SetTextColor(dc, primary ? color::kWhite : color::kText);
-        DrawFocusRect(dc, &ring);
+    if (focused) {
+        // An accent border; on an accent button a white ring inside its edge.
+        const RECT ring = link ? area : InsideRing(view, area);
+        std::unique_ptr<Gdiplus::GraphicsPath> path(RoundedPath(
+            Gdiplus::RectF(ring.left + 0.5f, ring.top + 0.5f, ring.right - ring.left - 2.0f, ring.bottom - ring.top - 2.0f),
+            static_cast<float>(Scaled(view, primary ? 2 : 4))));
+        Gdiplus::Pen pen(Plus(primary ? color::kWhite : color::kAccent), static_cast<float>(Scaled(view, primary ? 1 : 2)));
+        if (!primary && !link) {
+            std::unique_ptr<Gdiplus::GraphicsPath> edge(RoundedPath(
+                Gdiplus::RectF(area.left + 1.0f, area.top + 1.0f, area.right - area.left - 3.0f, area.bottom - area.top - 3.0f),
+                static_cast<float>(Scaled(view, 4))));
+            g.DrawPath(&pen, edge.get());
+        } else {
+            g.DrawPath(&pen, path.get());
+        }
     }
+}
+
+// The child of a panel that has the keyboard focus and draws no ring of its
+// own (edits, lists, trees, combo boxes, check boxes and radio buttons); null
+// when none has it or the window hides focus marks until the keyboard is used.
+View* FocusedNativeChild(const View& panel) {
+    HWND focus = GetFocus();
+    if (!focus || !panel.window) return nullptr;
+    // A combo box's own edit or list holds the focus for it.
+    if (GetParent(focus) != panel.window && GetParent(GetParent(focus)) == panel.window) focus = GetParent(focus);
+    View* child = ViewOfWindow(focus);
+    if (!child || child->parent != &panel || IsOwnerDrawn(*child)) return nullptr;
+    if (SendMessageW(focus, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return nullptr;
+    return child;
 }
 
 }  // namespace
@@ -509,6 +559,11 @@ void PaintPanel(HDC dc, const View& view, const RECT& area) {
         RECT line{area.left, area.bottom - 1, area.right, area.bottom};
         FillRect(dc, line, color::kBorder);
     }
+    if (View* focused = FocusedNativeChild(view)) {
+        RECT ring = focused->placed;
+        InflateRect(&ring, Scaled(view, 3), Scaled(view, 3));
+        FocusRing(g, view, ring, static_cast<float>(Scaled(view, 4)));
+    }
     if (view.picture == L"spinner") {
         const float s = static_cast<float>(std::min(area.right - area.left, area.bottom - area.top)) * 0.8f;
         const float x = area.left + (area.right - area.left - s) / 2, y = area.top + (area.bottom - area.top - s) / 2;
@@ -539,11 +594,11 @@ void PaintOwnerDrawn(const DRAWITEMSTRUCT& item, const View& view) {
         Gdiplus::Graphics g(memory);
         Prepare(g);
         if (view.look == L"tile") {
-            PaintTile(memory, g, view, area, pressed);
+            PaintTile(memory, g, view, area, pressed, focused);
         } else if (view.look == L"nav") {
-            PaintNav(memory, g, view, area);
+            PaintNav(memory, g, view, area, focused);
         } else if (view.look == L"frame" || view.kind == Kind::Menu) {
-            PaintFrameButton(memory, g, view, area, pressed);
+            PaintFrameButton(memory, g, view, area, pressed, focused);
         } else {
             PaintButton(memory, g, view, area, pressed, focused);
         }

@@ -1,8 +1,13 @@
 // Shows the main frame with an optional page or message dialog over it, for
 // screenshots: shell_gallery [/Page:n] [/Message:text-number /Flags:word]
 // [/DragGrip:pixels] (drags the resize grip with the system's mouse input)
+<<<<<<< HEAD
 // [/Group:restore] (the home panel's restore group)
 // [/Dialog:options|filetypes|category|editcategory|format] (a selection dialog).
+=======
+// [/Group:restore] (the home panel's restore group) [/Focus:name] (gives a
+// control of the frame the keyboard focus).
+>>>>>>> main
 #include <windows.h>
 
 #include <string>
@@ -54,6 +59,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     if (auto page = platform::FindSwitch(line, L"Page")) application.mainFrame()->ShowPage(_wtoi(page->c_str()));
     if (auto group = platform::FindSwitch(line, L"Group"); group && *group == L"restore") {
         application.mainFrame()->Find(L"chck_restore").Raise(tesk_event::kPointerOnto);
+    }
+    if (auto focus = platform::FindSwitch(line, L"Focus")) {
+        HWND control = application.mainFrame()->Find(*focus).Window();
+        if (!control) {
+            if (auto* page = dynamic_cast<ui::SkinPage*>(application.mainFrame()->PageObject(
+                    application.mainFrame()->currentPage())))
+                control = page->Find(*focus).Window();
+        }
+        SetForegroundWindow(application.mainFrame()->hwnd());
+        SetFocus(control);
     }
     if (auto drag = platform::FindSwitch(line, L"DragGrip")) {
         CloseHandle(CreateThread(nullptr, 0, DragGrip,

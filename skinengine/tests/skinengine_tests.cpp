@@ -8,6 +8,7 @@
 #include "skinengine/layout_format.h"
 #include "skinengine/tesk.h"
 #include "tests/support/testkit.h"
+#include "tests/support/window_kit.h"
 
 using namespace skinengine;
 
@@ -216,6 +217,108 @@ TEST(SkinEngine, ControlsAreWindowsFoundByNameWithStateAndEvents) {
     EXPECT_EQ(events.back().event, tesk_event::kMenuChosen);
 }
 
+// The window kit reads and drives the views' windows by their layout names,
+// here in the test's own process (the real program is driven in app/tests).
+TEST(SkinEngine, WindowKitDrivesTheViewsByTheirLayoutNames) {
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(
+        folder / L"form.aui",
+        LayoutText("<panel name=\"box\" x=\"0\" y=\"0\" width=\"200\" height=\"100\">\n"
+                   "  <edit name=\"edit_name\" x=\"0\" y=\"0\" width=\"100\" height=\"20\"/>\n"
+                   "  <check name=\"chck_tile\" x=\"100\" y=\"0\" width=\"50\" height=\"20\" look=\"tile\" "
+                   "text=\"Tile\" detail=\"more\"/>\n"
+                   "  <check name=\"chck_plain\" x=\"150\" y=\"0\" width=\"50\" height=\"20\" checked=\"1\"/>\n"
+                   "  <button name=\"butn_hidden\" x=\"0\" y=\"0\" width=\"10\" height=\"10\" visible=\"0\"/>\n"
+                   "  <list name=\"list_rows\" x=\"0\" y=\"20\" width=\"60\" height=\"80\"/>\n"
+                   "  <listview name=\"lstv_rows\" x=\"60\" y=\"20\" width=\"70\" height=\"80\"/>\n"
+                   "  <tree name=\"tree_folders\" x=\"130\" y=\"20\" width=\"70\" height=\"80\"/>\n"
+                   "</panel>"));
+    Surface surface(folder.path(), L"form.aui", {200, 100});
+    ASSERT_TRUE(surface.root());
+    ShowWindow(surface.window(), SW_SHOWNA);
+    std::vector<Recorded> events;
+    for (const wchar_t* name : {L"edit_name", L"chck_tile", L"list_rows"})
+        Inter(surface[name], 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
+    const windowkit::Control form(surface.window());
+
+    const windowkit::Control edit = form.Find(L"edit_name");
+    ASSERT_EQ(edit.hwnd(), reinterpret_cast<HWND>(Inter(surface[L"edit_name"], 3, 90)));
+    EXPECT_EQ(edit.name(), L"edit_name");
+    EXPECT_FALSE(form.Find(L"missing"));
+    edit.SetText(L"typed");
+    EXPECT_EQ(edit.Text(), L"typed");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().event, tesk_event::kTextChanged) << "the page hears the typing";
+
+    // Checks: the drawn tile's state comes from the engine's mark.
+    const windowkit::Control tile = form.Find(L"chck_tile");
+    EXPECT_EQ(tile.Text(), L"Tile, more");
+    EXPECT_FALSE(tile.Checked());
+    tile.Click();
+    EXPECT_TRUE(windowkit::WaitFor("the tile to be ticked", [&] { return tile.Checked(); }));
+    EXPECT_EQ(events.back().event, tesk_event::kClick);
+    Inter(surface[L"chck_tile"], 19, 2, 0);
+    EXPECT_FALSE(tile.Checked());
+    EXPECT_TRUE(form.Find(L"chck_plain").Checked());
+    EXPECT_FALSE(form.Find(L"butn_hidden").Visible());
+
+    // Rows of a list box and of a list view; the owner hears a selection.
+    for (const wchar_t* row : {L"first", L"second"})
+        Inter(surface[L"list_rows"], 27, 50, 0, reinterpret_cast<intptr_t>(row));
+    const windowkit::Control list = form.Find(L"list_rows");
+    EXPECT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(list.RowText(1), L"second");
+    list.SelectRow(1);
+    EXPECT_EQ(list.SelectedRow(), 1);
+    EXPECT_TRUE(windowkit::WaitFor("the selection event",
+                                   [&] { return events.back().event == tesk_event::kSelectionChanged; }));
+
+    const windowkit::Control view = form.Find(L"lstv_rows");
+    LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 60, const_cast<wchar_t*>(L"Name")};
+    SendMessageW(view.hwnd(), LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    SendMessageW(view.hwnd(), LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+    for (int row = 0; row < 3; ++row) {
+        const std::wstring name = L"row" + std::to_wstring(row), size = std::to_wstring(row * 10);
+        LVITEMW item{LVIF_TEXT, row, 0, 0, 0, const_cast<wchar_t*>(name.c_str())};
+        SendMessageW(view.hwnd(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        item.iSubItem = 1;
+        item.pszText = const_cast<wchar_t*>(size.c_str());
+        SendMessageW(view.hwnd(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    }
+    EXPECT_EQ(view.RowCount(), 3);
+    EXPECT_EQ(view.RowText(2), L"row2");
+    EXPECT_EQ(view.RowText(2, 1), L"20");
+    EXPECT_EQ(view.SelectedRow(), -1);
+    view.SelectRow(2);
+    EXPECT_EQ(view.SelectedRow(), 2);
+
+    // Tree items by their path.
+    const windowkit::Control tree = form.Find(L"tree_folders");
+    SetWindowLongW(tree.hwnd(), GWL_STYLE, GetWindowLongW(tree.hwnd(), GWL_STYLE) | TVS_CHECKBOXES);
+    auto insert = [&](HTREEITEM parent, const wchar_t* text) {
+        TVINSERTSTRUCTW insertion{};
+        insertion.hParent = parent;
+        insertion.hInsertAfter = TVI_LAST;
+        insertion.item.mask = TVIF_TEXT;
+        insertion.item.pszText = const_cast<wchar_t*>(text);
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree.hwnd(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insertion)));
+    };
+    const HTREEITEM drive = insert(nullptr, L"C:\\");
+    insert(drive, L"Users");
+    const HTREEITEM music = insert(drive, L"Music");
+    insert(nullptr, L"D:\\");
+    EXPECT_EQ(tree.TreeChildren(nullptr), (std::vector<std::wstring>{L"C:\\", L"D:\\"}));
+    EXPECT_EQ(tree.TreeChildren(drive), (std::vector<std::wstring>{L"Users", L"Music"}));
+    EXPECT_EQ(tree.TreeItem({L"c:\\", L"Music"}), music);
+    EXPECT_FALSE(tree.TreeItem({L"C:\\", L"Games"}));
+    tree.SelectTreeItem(music);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(tree.hwnd(), TVM_GETNEXTITEM, TVGN_CARET, 0)), music);
+    EXPECT_EQ(tree.TreeItemStateImage(music), 1);
+    tree.ClickTreeStateImage(music);
+    EXPECT_TRUE(windowkit::WaitFor("the tick", [&] { return tree.TreeItemStateImage(music) == 2; }));
+}
+
 TEST(SkinEngine, AnchorsFollowTheWindowAndReportGeometryChanges) {
     testkit::TempFolder folder;
     testkit::WriteFileBytes(
@@ -295,4 +398,45 @@ TEST(SkinEngine, PluginModulesRegisterThemselves) {
     Tesk0FreeModuleDll(accepted);
     EXPECT_FALSE(GetModuleHandleW(L"test_plugin_1.dll"));
     Tesk0UninitCore();
+}
+
+TEST(SkinEngine, ArrowKeysMoveAmongTheCardsOfAGroup) {
+    testkit::TempFolder folder;
+    // Two rows of two tiles, a lone tile in another group, and the grip.
+    testkit::WriteFileBytes(
+        folder / L"cards.aui",
+        LayoutText("<panel name=\"group\" x=\"0\" y=\"0\" width=\"120\" height=\"100\">\n"
+                   "  <check name=\"a\" x=\"0\" y=\"0\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "  <check name=\"b\" x=\"60\" y=\"0\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "  <check name=\"c\" x=\"0\" y=\"50\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "  <check name=\"d\" x=\"60\" y=\"50\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "</panel>\n"
+                   "<panel name=\"other\" x=\"120\" y=\"0\" width=\"80\" height=\"60\">\n"
+                   "  <check name=\"e\" x=\"0\" y=\"0\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "</panel>\n"
+                   "<button name=\"butn_resize\" x=\"180\" y=\"80\" width=\"20\" height=\"20\" look=\"frame\" "
+                   "picture=\"grip\"/>"));
+    Surface surface(folder.path(), L"cards.aui", {200, 100});
+    ASSERT_TRUE(surface.root()) << CSurfaceManage::GetSurfaceManage()->LastError();
+    auto window = [&](const wchar_t* name) { return reinterpret_cast<HWND>(Inter(surface[name], 3, 90)); };
+    ShowWindow(surface.window(), SW_SHOW);
+    SetForegroundWindow(surface.window());
+    const struct {
+        const wchar_t* from;
+        UINT key;
+        const wchar_t* to;
+    } moves[] = {
+        {L"a", VK_RIGHT, L"b"}, {L"b", VK_DOWN, L"d"}, {L"d", VK_LEFT, L"c"}, {L"c", VK_UP, L"a"},
+        {L"a", VK_LEFT, L"a"},   // the group's edge keeps the focus
+        {L"b", VK_RIGHT, L"b"},  // never into another group
+    };
+    for (const auto& move : moves) {
+        SetFocus(window(move.from));
+        SendMessageW(window(move.from), WM_KEYDOWN, move.key, 0);
+        EXPECT_EQ(GetFocus(), window(move.to)) << move.from << " " << move.key;
+    }
+    // Dialog keyboard handling leaves the arrows to the card.
+    EXPECT_TRUE(SendMessageW(window(L"a"), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
+    EXPECT_FALSE(GetWindowLongW(window(L"butn_resize"), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_TRUE(GetWindowLongW(window(L"a"), GWL_STYLE) & WS_TABSTOP);
 }
