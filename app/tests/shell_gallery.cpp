@@ -1,13 +1,9 @@
 // Shows the main frame with an optional page or message dialog over it, for
 // screenshots: shell_gallery [/Page:n] [/Message:text-number /Flags:word]
 // [/DragGrip:pixels] (drags the resize grip with the system's mouse input)
-<<<<<<< HEAD
-// [/Group:restore] (the home panel's restore group)
-// [/Dialog:options|filetypes|category|editcategory|format] (a selection dialog).
-=======
 // [/Group:restore] (the home panel's restore group) [/Focus:name] (gives a
-// control of the frame the keyboard focus).
->>>>>>> main
+// control of the frame the keyboard focus)
+// [/Dialog:options|filetypes|category|editcategory|format] (a selection dialog).
 #include <windows.h>
 
 #include <string>

@@ -59,6 +59,7 @@ bool CategorySelectPage::OnCreated() {
     b.On(Find(L"rado_fullbackup"), tesk_event::kClick, [this] { context_.scanJob->SetFullBackup(true); });
     b.On(Find(L"rado_incrementalbackup"), tesk_event::kClick, [this] { context_.scanJob->SetFullBackup(false); });
     if (route_.heading) Find(L"view_head").SetText(config::LoadPackageString(route_.heading));
+    SetTitle(Find(L"view_head").Text());
     return true;
 }
 
