@@ -580,6 +580,82 @@ void PaintPanel(HDC dc, const View& view, const RECT& area) {
     }
 }
 
+namespace {
+
+// Menu popups: rows of 32 pixels, separators of 9, 6 above and below.
+struct MenuMetrics {
+    int row, separator, edge, textLeft, textRight, minimumWidth;
+};
+
+MenuMetrics MenuMetricsOf(const View& menu) {
+    return {Scaled(menu, 32), Scaled(menu, 9), Scaled(menu, 6), Scaled(menu, 16), Scaled(menu, 40), Scaled(menu, 200)};
+}
+
+HFONT MenuFont(const View& menu) {
+    return MakeFont(Scaled(menu, 14), FW_NORMAL);
+}
+
+}  // namespace
+
+SIZE MeasureMenuPopup(const View& menu, const std::vector<View*>& items, std::vector<RECT>& rows) {
+    const MenuMetrics m = MenuMetricsOf(menu);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, MenuFont(menu));
+    int width = m.minimumWidth;
+    for (const View* item : items) {
+        SIZE text{};
+        GetTextExtentPoint32W(dc, item->text.c_str(), static_cast<int>(item->text.size()), &text);
+        width = std::max(width, static_cast<int>(text.cx) + m.textLeft + m.textRight);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    rows.clear();
+    int top = m.edge;
+    for (const View* item : items) {
+        const int height = item->kind == Kind::Separator ? m.separator : m.row;
+        rows.push_back({0, top, width, top + height});
+        top += height;
+    }
+    return {width, top + m.edge};
+}
+
+void PaintMenuPopup(HDC dc, const View& menu, const RECT& area, const std::vector<View*>& items,
+                    const std::vector<RECT>& rows, int hot) {
+    const MenuMetrics m = MenuMetricsOf(menu);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, area.right - area.left, area.bottom - area.top);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    FillRect(memory, area, color::kCard);
+    {
+        Gdiplus::Graphics g(memory);
+        Prepare(g);
+        for (size_t i = 0; i < items.size() && i < rows.size(); ++i) {
+            const View& item = *items[i];
+            const RECT& row = rows[i];
+            if (item.kind == Kind::Separator) {
+                const int y = (row.top + row.bottom) / 2;
+                FillRect(memory, RECT{row.left + m.edge, y, row.right - m.edge, y + 1}, color::kBorder);
+                continue;
+            }
+            if (static_cast<int>(i) == hot) {
+                RECT lit{row.left + m.edge, row.top + 1, row.right - m.edge, row.bottom - 1};
+                RoundedBox(g, lit, static_cast<float>(Scaled(menu, 4)), color::kAccentLight, color::kAccentLight, 0.0f);
+            }
+            RECT text{row.left + m.textLeft, row.top, row.right - m.edge, row.bottom};
+            DrawText(memory, item.text, text, MenuFont(menu), item.enabled ? color::kText : color::kDisabled,
+                     DT_SINGLELINE | DT_VCENTER);
+        }
+    }
+    // A hairline border in the look's border colour.
+    HBRUSH border = CreateSolidBrush(color::kControlBorder);
+    FrameRect(memory, &area, border);
+    DeleteObject(border);
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
 void PaintOwnerDrawn(const DRAWITEMSTRUCT& item, const View& view) {
     HDC dc = item.hDC;
     const RECT area = item.rcItem;

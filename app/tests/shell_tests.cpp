@@ -2,13 +2,17 @@
 #include <windows.h>
 
 #include "app/application.h"
-#include "config/configuration.h"
 #include "app/startup.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "schedule/run/run_record.h"
 #include "schedule/run/schedule_library.h"
+#include "schedule/schedule_entry.h"
+#include "schedule/schedule_file.h"
 #include "schedule/schedule_notification.h"
 #include "tests/support/testkit.h"
 
@@ -121,7 +125,7 @@ TEST(Application, StartUpGivesTheScanJobTheInstallationsSwitches) {
     }
 }
 
-TEST(Startup, ScheduledRunNeedsAReadableProjectFile) {
+TEST(Startup, AScheduleOnlySwitchChoosesTheScheduledRun) {
     testkit::TempFolder folder;
     testkit::WriteFileBytes(folder / L"p.xml", "<x/>");
     const struct {
@@ -130,13 +134,18 @@ TEST(Startup, ScheduledRunNeedsAReadableProjectFile) {
     } cases[] = {
         {L"/ScheduleOnly:\"" + (folder / L"p.xml") + L"\" /PrjGUID:{1}", true},
         {L"-scheduleonly:" + (folder / L"p.xml"), true},
-        {L"/ScheduleOnly:" + (folder / L"missing.xml"), false},
+        {L"/ScheduleOnly:" + (folder / L"missing.xml"), true},
         {L"/ScheduleOnly:", false},
         {L"ScheduleOnly " + (folder / L"p.xml"), false},
         {L"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(schedule::ScheduledProjectFile(c.commandLine).has_value(), c.scheduled) << c.commandLine;
+    for (const std::wstring& path : testkit::CommandLinePaths()) {
+        for (const std::wstring& spelling : testkit::SwitchSpellings(L"ScheduleOnly", path)) {
+            EXPECT_EQ(schedule::ScheduledProjectFile(spelling + L" /PrjGUID:\"{1}\"").value_or(L"?"), path) << spelling;
+        }
+    }
     EXPECT_EQ(app::InstanceGuardText(L"C:\\Program Files\\Velmora\\LmrBackup.EXE"),
               L"c__program files_velmora_lmrbackup.exe");
 }
@@ -225,4 +234,43 @@ TEST(Startup, ASecondStartRaisesTheFirstCopyAndEnds) {
     GetExitCodeProcess(firstProcess.get(), &exitCode);
     EXPECT_EQ(exitCode, 0u);
     CloseMonitor();
+}
+
+// A scheduled start whose project file is gone: nobody may be at the screen,
+// so no main window opens; the run is recorded as not completed for the
+// file's entry, with a report that says why.
+TEST(Startup, AScheduledStartOfAMissingProjectRecordsAFailureWithoutAWindow) {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
+    testkit::TempFolder folder;
+    const std::wstring projectFile = folder / L"gone project.xml";
+    testkit::WriteFileBytes(projectFile, "<x/>");
+    ASSERT_TRUE(schedule::AddScheduleEntry(schedule::ScheduleChoice{}, projectFile));
+    ASSERT_TRUE(DeleteFileW(projectFile.c_str()));
+
+    const std::wstring program = platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe");
+    std::wstring commandLine = L"\"" + program + L"\" " + testkit::QuoteArgument(L"/ScheduleOnly:\"" + projectFile + L"\"") +
+                               L" /PrjGUID:\"{5C1E0A3B-0000-4000-8000-0000000000AA}\" /Folder:\"" + (folder / L"Sets") + L"\"";
+    PROCESS_INFORMATION started{};
+    STARTUPINFOW startup{sizeof(startup)};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               testkit::ProgramFolder().c_str(), &startup, &started));
+    platform::UniqueHandle process(started.hProcess), thread(started.hThread);
+    bool windowShown = false;
+    for (int i = 0; i < 600 && WaitForSingleObject(process.get(), 100) == WAIT_TIMEOUT; ++i)
+        windowShown = windowShown || MainWindowOf(started.dwProcessId);
+    if (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process.get(), 1);
+    EXPECT_FALSE(windowShown);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.get(), &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+
+    schedule::ScheduleFile file;
+    ASSERT_TRUE(file.Load());
+    const std::vector<schedule::ScheduleNode> entries = file.AllEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].lastResult, schedule::kRunNotCompleted);
+    const std::string report = testkit::ReadFileBytes(schedule::RunReportPath(entries[0].nodeId));
+    const std::wstring text(reinterpret_cast<const wchar_t*>(report.data()), report.size() / sizeof(wchar_t));
+    EXPECT_NE(text.find(config::LoadPackageString(740)), std::wstring::npos) << "the report says the project is unreadable";
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <map>
 #include <vector>
 
 #include "config/configuration.h"
@@ -439,4 +440,78 @@ TEST(SkinEngine, ArrowKeysMoveAmongTheCardsOfAGroup) {
     EXPECT_TRUE(SendMessageW(window(L"a"), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
     EXPECT_FALSE(GetWindowLongW(window(L"butn_resize"), GWL_STYLE) & WS_TABSTOP);
     EXPECT_TRUE(GetWindowLongW(window(L"a"), GWL_STYLE) & WS_TABSTOP);
+}
+
+TEST(SkinEngine, AMenuOpensBelowItsBandAndTakesTheKeyboard) {
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(
+        folder / L"menu.aui",
+        LayoutText("<panel name=\"band\" x=\"0\" y=\"0\" width=\"200\" height=\"40\" look=\"band\">\n"
+                   "  <menu name=\"Menu1\" x=\"150\" y=\"5\" width=\"30\" height=\"30\" tooltip=\"Menu\">\n"
+                   "    <item name=\"first\" text=\"Options\"/>\n"
+                   "    <separator/>\n"
+                   "    <item name=\"off\" text=\"Off\" enabled=\"0\"/>\n"
+                   "    <item name=\"hidden\" text=\"Hidden\" visible=\"0\"/>\n"
+                   "    <item name=\"last\" text=\"Exit\"/>\n"
+                   "  </menu>\n"
+                   "</panel>"));
+    Surface surface(folder.path(), L"menu.aui", {200, 100});
+    ASSERT_TRUE(surface.root()) << CSurfaceManage::GetSurfaceManage()->LastError();
+    SetWindowPos(surface.window(), nullptr, 300, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(surface.window(), SW_SHOW);
+    SetForegroundWindow(surface.window());
+    TeskHandle menu = surface[L"Menu1"];
+    std::vector<Recorded> events;
+    std::map<TeskHandle, std::wstring> names;
+    for (const wchar_t* name : {L"first", L"off", L"last"}) {
+        auto item = reinterpret_cast<TeskHandle>(Inter(menu, 43, 16, 1, reinterpret_cast<intptr_t>(name)));
+        names[item] = name;
+        Inter(item, 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
+    }
+    auto open = [&] {
+        SendMessageW(reinterpret_cast<HWND>(Inter(menu, 3, 90)), BM_CLICK, 0, 0);
+        return FindWindowW(L"TeskMenu", nullptr);
+    };
+    auto key = [](HWND popup, UINT code) { SendMessageW(popup, WM_KEYDOWN, code, 0); };
+    auto chosen = [&] { return events.empty() ? std::wstring() : names[events.back().control]; };
+
+    // Below the band, right-aligned with its button.
+    HWND popup = open();
+    ASSERT_TRUE(popup);
+    RECT band{}, button{}, placed{};
+    GetWindowRect(reinterpret_cast<HWND>(Inter(surface[L"band"], 3, 90)), &band);
+    GetWindowRect(reinterpret_cast<HWND>(Inter(menu, 3, 90)), &button);
+    GetWindowRect(popup, &placed);
+    EXPECT_EQ(placed.top, band.bottom);
+    EXPECT_EQ(placed.right, button.right);
+    // Down skips the separator, the disabled and the hidden item, and wraps.
+    const struct {
+        std::vector<UINT> keys;
+        std::wstring chosen;
+    } cases[] = {
+        {{VK_DOWN, VK_RETURN}, L"first"},
+        {{VK_DOWN, VK_DOWN, VK_RETURN}, L"last"},
+        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, L"first"},
+        {{VK_END, VK_UP, VK_SPACE}, L"first"},
+        {{VK_ESCAPE}, L""},
+        {{VK_RETURN}, L""},  // nothing lit: nothing chosen
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        popup = popup ? popup : open();
+        ASSERT_TRUE(popup);
+        for (UINT code : c.keys) key(popup, code);
+        EXPECT_EQ(chosen(), c.chosen) << c.keys.size();
+        if (!c.chosen.empty() || c.keys[0] == VK_ESCAPE) {
+            EXPECT_FALSE(IsWindow(popup));
+        }
+        if (IsWindow(popup)) key(popup, VK_ESCAPE);
+        popup = nullptr;
+    }
+    // A first letter chooses at once.
+    events.clear();
+    popup = open();
+    SendMessageW(popup, WM_CHAR, L'e', 0);
+    EXPECT_EQ(chosen(), L"last");
+    EXPECT_FALSE(IsWindow(popup));
 }
