@@ -122,8 +122,6 @@ void RegisterWindowClasses();
 [[nodiscard]] double ScaleOf(HWND window);
 
 // Appearance.
-void StartPainting();
-void StopPainting();
 void PaintPanel(HDC dc, const View& view, const RECT& area);
 void PaintOwnerDrawn(const DRAWITEMSTRUCT& item, const View& view);
 [[nodiscard]] HBRUSH BackgroundBrushOf(const View& panel);

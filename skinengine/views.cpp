@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skinengine/canvas.h"
 #include "skinengine/objects.h"
 
 namespace skinengine {
@@ -201,14 +202,11 @@ void PaintBuffered(HWND window, const View& view) {
     HDC dc = BeginPaint(window, &paint);
     RECT client{};
     GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    PaintPanel(memory, view, client);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    {
+        Offscreen buffer(dc, client);
+        PaintPanel(buffer.dc(), view, client);
+        buffer.CopyTo(dc);
+    }
     EndPaint(window, &paint);
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "config/configuration.h"
 #include "platform/path.h"
+#include "platform/text.h"
+#include "skinengine/canvas.h"
 #include "skinengine/layout_format.h"
 #include "skinengine/tesk.h"
 #include "tests/support/testkit.h"
@@ -31,12 +34,14 @@ TeskHandle Child(TeskHandle container, const wchar_t* name) {
 struct Recorded {
     TeskHandle control;
     int event;
+    UINT code = 0;  // a notification's code
 };
 
 // Records every event but the pointer's, and handles none (a handled press
 // would keep a button from being clicked).
-int __cdecl Record(TeskHandle control, int event, intptr_t, intptr_t, void* context) {
-    if ((event & 0x40000000) == 0) static_cast<std::vector<Recorded>*>(context)->push_back({control, event});
+int __cdecl Record(TeskHandle control, int event, intptr_t a, intptr_t, void* context) {
+    const UINT code = event == tesk_event::kNotify ? reinterpret_cast<const NMHDR*>(a)->code : 0;
+    if ((event & 0x40000000) == 0) static_cast<std::vector<Recorded>*>(context)->push_back({control, event, code});
     return 0;
 }
 
@@ -233,14 +238,28 @@ TEST(SkinEngine, WindowKitDrivesTheViewsByTheirLayoutNames) {
                    "  <list name=\"list_rows\" x=\"0\" y=\"20\" width=\"60\" height=\"80\"/>\n"
                    "  <listview name=\"lstv_rows\" x=\"60\" y=\"20\" width=\"70\" height=\"80\"/>\n"
                    "  <tree name=\"tree_folders\" x=\"130\" y=\"20\" width=\"70\" height=\"80\"/>\n"
+                   "  <combo name=\"comb_kind\" x=\"0\" y=\"80\" width=\"60\" height=\"20\"/>\n"
+                   "  <progress name=\"prog\" x=\"60\" y=\"90\" width=\"60\" height=\"10\"/>\n"
                    "</panel>"));
     Surface surface(folder.path(), L"form.aui", {200, 100});
     ASSERT_TRUE(surface.root());
     ShowWindow(surface.window(), SW_SHOWNA);
     std::vector<Recorded> events;
-    for (const wchar_t* name : {L"edit_name", L"chck_tile", L"list_rows"})
+    for (const wchar_t* name : {L"edit_name", L"chck_tile", L"list_rows", L"lstv_rows", L"comb_kind"})
         Inter(surface[name], 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
     const windowkit::Control form(surface.window());
+    // Whether the control's callback heard the event (and notification code) since the last check.
+    auto heard = [&](const wchar_t* name, int event, UINT code = 0) {
+        return windowkit::WaitFor(platform::ToUtf8(name) + " to hear event " + std::to_string(event), [&] {
+            for (const Recorded& e : events) {
+                if (e.control == surface[name] && e.event == event && e.code == code) {
+                    events.clear();
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
 
     const windowkit::Control edit = form.Find(L"edit_name");
     ASSERT_EQ(edit.hwnd(), reinterpret_cast<HWND>(Inter(surface[L"edit_name"], 3, 90)));
@@ -248,8 +267,7 @@ TEST(SkinEngine, WindowKitDrivesTheViewsByTheirLayoutNames) {
     EXPECT_FALSE(form.Find(L"missing"));
     edit.SetText(L"typed");
     EXPECT_EQ(edit.Text(), L"typed");
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().event, tesk_event::kTextChanged) << "the page hears the typing";
+    EXPECT_TRUE(heard(L"edit_name", tesk_event::kTextChanged)) << "the page hears the typing";
 
     // Checks: the drawn tile's state comes from the engine's mark.
     const windowkit::Control tile = form.Find(L"chck_tile");
@@ -257,7 +275,7 @@ TEST(SkinEngine, WindowKitDrivesTheViewsByTheirLayoutNames) {
     EXPECT_FALSE(tile.Checked());
     tile.Click();
     EXPECT_TRUE(windowkit::WaitFor("the tile to be ticked", [&] { return tile.Checked(); }));
-    EXPECT_EQ(events.back().event, tesk_event::kClick);
+    EXPECT_TRUE(heard(L"chck_tile", tesk_event::kClick));
     Inter(surface[L"chck_tile"], 19, 2, 0);
     EXPECT_FALSE(tile.Checked());
     EXPECT_TRUE(form.Find(L"chck_plain").Checked());
@@ -271,8 +289,21 @@ TEST(SkinEngine, WindowKitDrivesTheViewsByTheirLayoutNames) {
     EXPECT_EQ(list.RowText(1), L"second");
     list.SelectRow(1);
     EXPECT_EQ(list.SelectedRow(), 1);
-    EXPECT_TRUE(windowkit::WaitFor("the selection event",
-                                   [&] { return events.back().event == tesk_event::kSelectionChanged; }));
+    EXPECT_TRUE(heard(L"list_rows", tesk_event::kSelectionChanged));
+    list.DoubleClickRow(0);
+    EXPECT_TRUE(heard(L"list_rows", tesk_event::kClick));
+    EXPECT_EQ(list.SelectedRow(), 0);
+
+    for (const wchar_t* kind : {L"Daily", L"Weekly"})
+        Inter(surface[L"comb_kind"], 29, 50, 0, reinterpret_cast<intptr_t>(kind));
+    const windowkit::Control combo = form.Find(L"comb_kind");
+    EXPECT_EQ(combo.RowCount(), 2);
+    EXPECT_EQ(combo.RowText(1), L"Weekly");
+    combo.SelectRow(1);
+    EXPECT_EQ(Inter(surface[L"comb_kind"], 29, 8), 1);
+    EXPECT_TRUE(heard(L"comb_kind", tesk_event::kSelectionChanged));
+    Inter(surface[L"prog"], 40, 1, 42);
+    EXPECT_EQ(form.Find(L"prog").Position(), 42);
 
     const windowkit::Control view = form.Find(L"lstv_rows");
     LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 60, const_cast<wchar_t*>(L"Name")};
@@ -292,6 +323,16 @@ TEST(SkinEngine, WindowKitDrivesTheViewsByTheirLayoutNames) {
     EXPECT_EQ(view.SelectedRow(), -1);
     view.SelectRow(2);
     EXPECT_EQ(view.SelectedRow(), 2);
+    events.clear();
+    view.DoubleClickRow(1);
+    EXPECT_EQ(view.SelectedRow(), 1);
+    EXPECT_TRUE(windowkit::WaitFor("the list view's double click", [&] {
+        for (const Recorded& e : events) {
+            if (e.event == tesk_event::kNotify && e.control == surface[L"lstv_rows"] && e.code == NM_DBLCLK)
+                return true;
+        }
+        return false;
+    }));
 
     // Tree items by their path.
     const windowkit::Control tree = form.Find(L"tree_folders");
@@ -427,9 +468,9 @@ TEST(SkinEngine, ArrowKeysMoveAmongTheCardsOfAGroup) {
         UINT key;
         const wchar_t* to;
     } moves[] = {
-        {L"a", VK_RIGHT, L"b"}, {L"b", VK_DOWN, L"d"}, {L"d", VK_LEFT, L"c"}, {L"c", VK_UP, L"a"},
-        {L"a", VK_LEFT, L"a"},   // the group's edge keeps the focus
-        {L"b", VK_RIGHT, L"b"},  // never into another group
+        {L"a", VK_RIGHT, L"b"}, {L"b", VK_DOWN, L"d"}, {L"d", VK_LEFT, L"c"},
+        {L"c", VK_UP, L"a"},    {L"a", VK_LEFT, L"a"},  // the group's edge keeps the focus
+        {L"b", VK_RIGHT, L"b"},                         // never into another group
     };
     for (const auto& move : moves) {
         SetFocus(window(move.from));
@@ -514,4 +555,43 @@ TEST(SkinEngine, AMenuOpensBelowItsBandAndTakesTheKeyboard) {
     SendMessageW(popup, WM_CHAR, L'e', 0);
     EXPECT_EQ(chosen(), L"last");
     EXPECT_FALSE(IsWindow(popup));
+}
+
+TEST(SkinEngine, ShapesAreDrawnWithSmoothEdges) {
+    // Each shape on white: its middle takes the full colour, a point well
+    // outside stays white, and its edge has shades in between (a jagged
+    // edge would have none).
+    constexpr COLORREF kInk = RGB(0, 0, 0);
+    const struct {
+        const char* shape;
+        std::function<void(Canvas&)> draw;
+        POINT inside, outside;
+    } shapes[] = {
+        {"disc", [](Canvas& c) { c.FillCircle(20, 20, 12.3f, kInk); }, {20, 20}, {2, 2}},
+        {"ring", [](Canvas& c) { c.StrokeCircle(20, 20, 12, 2, kInk); }, {20, 8}, {20, 20}},
+        {"line", [](Canvas& c) { c.StrokeLines({{5, 5}, {35, 30}}, 2, kInk); }, {20, 17}, {35, 5}},
+        {"box", [](Canvas& c) { c.FillRoundedBox(4.3f, 4.3f, 36, 30, 8, kInk); }, {20, 17}, {4, 4}},
+        {"triangle", [](Canvas& c) { c.FillPolygon({{20, 3}, {37, 35}, {3, 35}}, kInk); }, {20, 25}, {3, 3}},
+    };
+    HDC screen = GetDC(nullptr);
+    for (const auto& shape : shapes) {
+        const RECT area{0, 0, 40, 40};
+        Offscreen buffer(screen, area);
+        HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        FillRect(buffer.dc(), &area, white);
+        Canvas canvas(buffer.dc());
+        shape.draw(canvas);
+        GdiFlush();
+        int shades = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const BYTE red = GetRValue(GetPixel(buffer.dc(), x, y));
+                if (red > 8 && red < 247) ++shades;
+            }
+        }
+        EXPECT_EQ(GetPixel(buffer.dc(), shape.inside.x, shape.inside.y), kInk) << shape.shape;
+        EXPECT_EQ(GetPixel(buffer.dc(), shape.outside.x, shape.outside.y), RGB(255, 255, 255)) << shape.shape;
+        EXPECT_GT(shades, 10) << shape.shape;
+    }
+    ReleaseDC(nullptr, screen);
 }
