@@ -243,9 +243,7 @@ bool MainFrame::RefreshHome() {
     if (newest) {
         const SYSTEMTIME time = platform::ToSystemTime(platform::FromTicks(static_cast<uint64_t>(*newest)));
         const std::wstring when = platform::FormatUserDate(time) + L" " + platform::FormatUserTime(time);
-        std::wstring format = config::LoadPackageString(kLastBackupString);
-        const size_t at = format.find(L"%s");
-        status = at == std::wstring::npos ? when : format.replace(at, 2, when);
+        status = config::FormatPackageString(kLastBackupString, when);
     } else {
         status = config::LoadPackageString(kNoBackupString);
     }
