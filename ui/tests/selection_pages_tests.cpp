@@ -92,7 +92,7 @@ TEST_F(SelectionPages, QuickPageTicksMusicOffForTheNextScanAndCancelPutsItBack) 
     music.Click();
     ASSERT_TRUE(WaitFor("music unticked in the quick set's file",
                         [] { return Written(selection::SetIndex::Quick).categories.at(2).category.selected == 0; }));
-    EXPECT_FALSE(frame.Find(L"butn_music").Enabled());
+    EXPECT_TRUE(WaitFor("the music row's button disabled", [&] { return !frame.Find(L"butn_music").Enabled(); }));
 
     testkit::TempFolder tree;
     testkit::WriteTree(tree.path(), {{L"a.jpg", "p"}, {L"b.mp3", "m"}, {L"c.mp4", "v"}, {L"d.flac", "m"}});
