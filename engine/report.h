@@ -26,12 +26,19 @@ using LabelSource = std::function<std::wstring(int number)>;
 inline constexpr int kSkippedLabel = 1801;          // before the count of entries the scan could not take
 inline constexpr int kSetNotFinishedText = 1802;    // why a run whose set could not be finished did not complete
 inline constexpr int kScheduleNotUpdatedText = 1803;  // the run's time and result could not be recorded
+inline constexpr int kLinkReasonText = 1804;      // a file that is a link to one elsewhere
+inline constexpr int kSameNameReasonText = 1805;  // another file of the set has the same name
 
 // A numbered text of a report: the resource package's, or the built-in
 // English wording when the package lacks it, so that a damaged package still
 // gives a report with its labels and result. Knows every text a report uses
 // (the schedule library's result words and reasons too).
 [[nodiscard]] std::wstring ReportText(int number);
+
+// The number of the resource package's text that says why a file was not
+// saved ("in use by another program"); the report, the file list and the
+// result dialog word reasons alike.
+[[nodiscard]] int FailureReasonText(FailureReason reason);
 
 // The report's text.
 [[nodiscard]] std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& labels);
