@@ -9,6 +9,7 @@
 #include "config/package_strings.h"
 #include "engine/catalogue/catalogue.h"
 #include "engine/catalogue/set_layout.h"
+#include "engine/report.h"
 #include "platform/file_attributes.h"
 #include "platform/guid.h"
 #include "platform/named_objects.h"
@@ -368,7 +369,7 @@ TEST_F(ScheduledBackupTest, ADestinationThatVanishesEndsTheRunNotCompleted) {
               RunScheduledProject(schedule::ScheduleCommandLine({project.file, project.projectId, dest_}), callbacks));
     EXPECT_TRUE(vanish.done);
     EXPECT_EQ(schedule::kRunNotCompleted, Entry(project.nodeId).lastResult);
-    EXPECT_NE(std::wstring::npos, ReportOf(project.nodeId).find(config::LoadPackageString(1802)));
+    EXPECT_NE(std::wstring::npos, ReportOf(project.nodeId).find(engine::ReportText(engine::kSetNotFinishedText)));
 }
 
 // The schedule file cut off before the run, or overwritten with something
@@ -397,7 +398,7 @@ TEST_F(ScheduledBackupTest, ADamagedScheduleFileStillGetsTheRunsReport) {
                                                callbacks));
         const std::wstring report = ReportOf(project.nodeId);
         EXPECT_NE(std::wstring::npos, report.find(config::LoadPackageString(140)));
-        EXPECT_NE(std::wstring::npos, report.find(config::LoadPackageString(1803)));
+        EXPECT_NE(std::wstring::npos, report.find(engine::ReportText(engine::kScheduleNotUpdatedText)));
     }
 }
 
