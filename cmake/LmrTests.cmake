@@ -6,12 +6,19 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# lmr_test(name SOURCES... LIBS... [DRIVES] [LOCKS name...]) — one CTest test
-# per program. DRIVES: the test uses the shared extra drive letters and runs
-# alone on them. LOCKS: other shared things the test must have to itself (e.g.
-# lmr_monitor: the one-per-logon schedule monitor).
+# Libraries whose tests show windows.
+set(LMR_WINDOW_LIBS lmr_skinengine lmr_ui lmr_app lmr_rewind)
+
+# lmr_test(name SOURCES... LIBS... [DRIVES] [WINDOWS] [LOCKS name...]) — one
+# CTest test per program. DRIVES: the test uses the shared extra drive letters
+# and runs alone on them. WINDOWS: the test shows windows (given by itself to
+# tests that link a library of LMR_WINDOW_LIBS); such tests run one at a time,
+# since they share the prefix's one desktop and a window of one would take the
+# activation (and with it the keyboard and an open menu) from another's.
+# LOCKS: other shared things the test must have to itself (e.g. lmr_monitor:
+# the one-per-logon schedule monitor).
 function(lmr_test name)
-  cmake_parse_arguments(ARG "DRIVES" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "DRIVES;WINDOWS" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   lmr_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lmr_testkit gtest)
@@ -27,6 +34,14 @@ function(lmr_test name)
   set(locks ${ARG_LOCKS})
   if(ARG_DRIVES)
     list(APPEND locks lmr_test_drives)
+  endif()
+  foreach(lib ${ARG_LIBS})
+    if(lib IN_LIST LMR_WINDOW_LIBS)
+      set(ARG_WINDOWS TRUE)
+    endif()
+  endforeach()
+  if(ARG_WINDOWS)
+    list(APPEND locks lmr_desktop)
   endif()
   if(locks)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
