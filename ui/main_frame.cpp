@@ -185,9 +185,9 @@ void MainFrame::ShowPage(int pageNumber) {
     if (Page* shown = PageObject(currentPage_)) shown->Hide();
     currentPage_ = pageNumber;
     if (pageNumber == 0) {
+        Find(L"cata_side").Show(true);
         pageLayer_.Show(false);
         homePanel_.Show(true);
-        Find(L"cata_side").Show(true);
         RefreshHome();
     } else {
         homePanel_.Show(false);
