@@ -14,7 +14,8 @@ set(LMR_WINDOW_LIBS lmr_skinengine lmr_ui lmr_app lmr_rewind)
 # and runs alone on them. WINDOWS: the test shows windows (given by itself to
 # tests that link a library of LMR_WINDOW_LIBS); such tests run one at a time,
 # since they share the prefix's one desktop and a window of one would take the
-# activation (and with it the keyboard and an open menu) from another's.
+# activation (and with it the keyboard and an open menu) from another's; a
+# test that starts the real program (LOCKS lmr_monitor) is one of them.
 # LOCKS: other shared things the test must have to itself (e.g. lmr_monitor:
 # the one-per-logon schedule monitor).
 function(lmr_test name)
@@ -40,6 +41,9 @@ function(lmr_test name)
       set(ARG_WINDOWS TRUE)
     endif()
   endforeach()
+  if("lmr_monitor" IN_LIST ARG_LOCKS)
+    set(ARG_WINDOWS TRUE)  # a real start of the program shows its window
+  endif()
   if(ARG_WINDOWS)
     list(APPEND locks lmr_desktop)
   endif()

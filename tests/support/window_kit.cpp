@@ -519,13 +519,15 @@ void Program::ChooseMenuItem(const Control& menuButton, int position) {
                 },
                 3000))
             continue;
+        // Return is sent without waiting: the chosen item may open a modal dialog.
         bool delivered = true;
         for (int i = 0; i <= position + 1 && delivered; ++i) {
             const UINT key = i <= position ? VK_DOWN : VK_RETURN;
             const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
             DWORD_PTR result = 0;
-            delivered = IsWindow(menu) &&
-                        SendMessageTimeoutW(menu, WM_KEYDOWN, key, scan | 1, SMTO_NORMAL, kSendMs, &result) != 0;
+            delivered = IsWindow(menu) && (key == VK_RETURN ? SendNotifyMessageW(menu, WM_KEYDOWN, key, scan | 1)
+                                                            : SendMessageTimeoutW(menu, WM_KEYDOWN, key, scan | 1,
+                                                                                  SMTO_NORMAL, kSendMs, &result)) != 0;
         }
         if (delivered) {
             Control(menu).WaitGone();
