@@ -9,17 +9,12 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # Libraries whose tests show windows.
 set(LMR_WINDOW_LIBS lmr_skinengine lmr_ui lmr_app lmr_rewind)
 
-# lmr_test(name SOURCES... LIBS... [DRIVES] [WINDOWS] [LOCKS name...]) — one
-# CTest test per program. DRIVES: the test uses the shared extra drive letters
-# and runs alone on them. WINDOWS: the test shows windows (given by itself to
-# tests that link a library of LMR_WINDOW_LIBS); such tests run one at a time,
-# since they share the prefix's one desktop and a window of one would take the
-# activation (and with it the keyboard and an open menu) from another's; a
-# test that starts the real program (LOCKS lmr_monitor) is one of them.
-# LOCKS: other shared things the test must have to itself (e.g. lmr_monitor:
-# the one-per-logon schedule monitor).
+# lmr_test(name SOURCES... LIBS... [DRIVES] [LOCKS name...]) — one CTest test
+# per program. DRIVES: the test uses the shared extra drive letters and runs
+# alone on them. LOCKS: other shared things the test must have to itself (e.g.
+# lmr_monitor: the one-per-logon schedule monitor; lmr_desktop: see below).
 function(lmr_test name)
-  cmake_parse_arguments(ARG "DRIVES;WINDOWS" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "DRIVES" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   lmr_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lmr_testkit gtest)
@@ -33,20 +28,22 @@ function(lmr_test name)
     ENVIRONMENT "WINEPREFIX=${LMR_WINEPREFIX}"
     TIMEOUT ${ARG_TIMEOUT})
   set(locks ${ARG_LOCKS})
-  if(ARG_DRIVES)
-    list(APPEND locks lmr_test_drives)
+  # A window that comes to the front closes another test's open menu or takes
+  # its keys: tests that show windows on the prefix's desktop (every test that
+  # starts the real program, and every test of a window library, among them)
+  # take turns on lmr_desktop.
+  if("lmr_monitor" IN_LIST locks)
+    list(APPEND locks lmr_desktop)
   endif()
   foreach(lib ${ARG_LIBS})
     if(lib IN_LIST LMR_WINDOW_LIBS)
-      set(ARG_WINDOWS TRUE)
+      list(APPEND locks lmr_desktop)
     endif()
   endforeach()
-  if("lmr_monitor" IN_LIST ARG_LOCKS)
-    set(ARG_WINDOWS TRUE)  # a real start of the program shows its window
+  if(ARG_DRIVES)
+    list(APPEND locks lmr_test_drives)
   endif()
-  if(ARG_WINDOWS)
-    list(APPEND locks lmr_desktop)
-  endif()
+  list(REMOVE_DUPLICATES locks)
   if(locks)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
