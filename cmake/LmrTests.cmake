@@ -9,7 +9,9 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # lmr_test(name SOURCES... LIBS... [DRIVES] [LOCKS name...]) — one CTest test
 # per program. DRIVES: the test uses the shared extra drive letters and runs
 # alone on them. LOCKS: other shared things the test must have to itself (e.g.
-# lmr_monitor: the one-per-logon schedule monitor).
+# lmr_monitor: the one-per-logon schedule monitor; lmr_desktop: the keyboard
+# focus and the active window, which a test that shows windows takes from
+# any other test that shows windows at the same time).
 function(lmr_test name)
   cmake_parse_arguments(ARG "DRIVES" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
