@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/path.h"
 #include "platform/text.h"
@@ -54,6 +55,43 @@ auto OpenOptions(const wchar_t* radio, const wchar_t* panel) {
     };
 }
 
+// The advanced page with its tree partly ticked: the first drive open, its
+// "windows" folder ticked, then opened and its "system32" unticked.
+void PartlyTickedTree(Program& program, const Control& frame) {
+    OpenTile(L"chck_Ebackup", L"chck_AdBackup")(program, frame);
+    const Control tree = frame.WaitFor(L"tree_select_folder");
+    const std::vector<std::wstring> roots = tree.TreeChildren(nullptr);
+    ASSERT_FALSE(roots.empty());
+    const auto listed = [&](const std::vector<std::wstring>& path) {
+        HTREEITEM item = nullptr;
+        windowkit::WaitFor("the tree to list " + platform::ToUtf8(path.back()),
+                           [&] { return (item = tree.TreeItem(path)) != nullptr; });
+        return item;
+    };
+    tree.ClickTreeStateImage(listed({roots[0], L"windows"}));
+    tree.ClickTreeStateImage(listed({roots[0], L"windows", L"system32"}));
+    tree.SelectTreeItem(tree.TreeItem({roots[0], L"windows", L"system32"}));
+    windowkit::WaitFor("the count to end", [&] {
+        return frame.Find(L"view_filenum").Text().find(L"Selected") != std::wstring::npos;
+    });
+}
+
+// The installer (beside the tests' folder) moved on by its Next button until
+// that button reads `label`.
+Screen SetupPage(const char* file, std::vector<const wchar_t*> labels) {
+    return {file, L"",
+            [labels](Program&, const Control& wizard) {
+                const Control next(GetDlgItem(wizard.hwnd(), IDOK));
+                for (const wchar_t* label : labels) {
+                    next.Click();
+                    windowkit::WaitFor("the installer's " + platform::ToUtf8(label) + " button", [&] {
+                        return next.Text() == label && next.Enabled();
+                    }, 120000);
+                }
+            },
+            L"..\\Setup.exe"};
+}
+
 // A message dialog of the shell gallery (a text number and its flag word).
 Screen Message(const char* file, const wchar_t* arguments) {
     return {file, arguments, [](Program& program, const Control&) { program.WaitForDialog(L"view_text"); },
@@ -69,7 +107,7 @@ const Screen kScreens[] = {
      }},
     {"quick-backup", L"", OpenTile(L"chck_Ebackup", L"chck_photosvideos")},
     {"personal-backup", L"", OpenTile(L"chck_Ebackup", L"chck_personal")},
-    {"advanced-backup", L"", OpenTile(L"chck_Ebackup", L"chck_AdBackup")},
+    {"advanced-backup", L"", PartlyTickedTree},
     {"schedule-backup", L"", OpenTile(L"chck_Ebackup", L"chck_schedule")},
     {"quick-file-types", L"", OpenPageDialog(L"chck_photosvideos", L"butn_photo", L"listview_filetypes")},
     {"category-new", L"", OpenPageDialog(L"chck_personal", L"butn_addcatg", L"FileTypeList")},
@@ -83,6 +121,11 @@ const Screen kScreens[] = {
     {"options-quick", L"", OpenOptions(L"rado_1", L"cata_quickbackup")},
     {"options-personal", L"", OpenOptions(L"rado_3", L"cata_simplebackup")},
     {"options-filters", L"", OpenOptions(L"rado_2", L"cata_advancebackup")},
+    {"about", L"",
+     [](Program& program, const Control& frame) {
+         program.ChooseMenuItem(frame.Find(L"Menu1"), 7);
+         program.WaitForDialog(L"view2");
+     }},
     {"menu", L"",
      [](Program& program, const Control& frame) {
          const size_t before = windowkit::TopWindows(program.processId()).size();
@@ -104,6 +147,10 @@ const Screen kScreens[] = {
          const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
          SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
      }},
+    SetupPage("setup-welcome", {}),
+    SetupPage("setup-folder", {L"&Install"}),
+    SetupPage("setup-progress", {L"&Install", L"&Next >"}),
+    SetupPage("setup-finish", {L"&Install", L"&Next >", L"&Finish"}),
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),
