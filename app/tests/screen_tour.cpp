@@ -100,6 +100,11 @@ const Screen kScreens[] = {
     {"options-quick", L"", OpenOptions(L"rado_1", L"cata_quickbackup")},
     {"options-personal", L"", OpenOptions(L"rado_3", L"cata_simplebackup")},
     {"options-filters", L"", OpenOptions(L"rado_2", L"cata_advancebackup")},
+    {"about", L"",
+     [](Program& program, const Control& frame) {
+         program.ChooseMenuItem(frame.Find(L"Menu1"), 7);
+         program.WaitForDialog(L"view2");
+     }},
     {"menu", L"",
      [](Program& program, const Control& frame) {
          const size_t before = windowkit::TopWindows(program.processId()).size();
