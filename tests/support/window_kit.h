@@ -90,7 +90,8 @@ public:
     void SelectTreeItem(HTREEITEM item) const;
     // The index of the item's state image (check boxes: 1 clear, 2 ticked).
     [[nodiscard]] int TreeItemStateImage(HTREEITEM item) const;
-    // A click on the item's state image (its check box), as with the mouse.
+    // A click on the item's state image (its check box), as with the mouse:
+    // the pointer is moved there, since owners read it on NM_CLICK.
     void ClickTreeStateImage(HTREEITEM item) const;
 
 private:
