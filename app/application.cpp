@@ -16,6 +16,7 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "skinengine/tesk.h"
+#include "ui/backup/backup_pages.h"
 
 namespace app {
 namespace {
@@ -146,6 +147,20 @@ void Application::LoadApplicationData() {
     (void)selection::LoadFilterSet(data_.filters);
 }
 
+void Application::SetPageFactories() {
+    ui::BackupPageSources backup;
+    backup.scanJob = data_.scanJob.get();
+    backup.quickSet = &data_.quickSet;
+    backup.personalSet = &data_.personalSet;
+    backup.collectSelection = [this](selection::ScanResult& files) {
+        return !data_.collectTreeSelection || data_.collectTreeSelection(files);
+    };
+    backup.advancedFullBackup = &data_.advancedFullBackup;
+    mainFrame_->SetPageFactory(ui::kQuickBurnPage, ui::BackupBurnPageFactory(backup));
+    mainFrame_->SetPageFactory(ui::kPersonalBurnPage, ui::BackupBurnPageFactory(backup));
+    mainFrame_->SetPageFactory(ui::kBackupSettingsPage, ui::BackupSettingsPageFactory(backup));
+}
+
 bool Application::InitInstance() {
     if (!LoadPlugins()) return false;
     Tesk0ConfigEngine(0, 1);
@@ -163,6 +178,7 @@ bool Application::InitInstance() {
     // The frame starts from the backup settings of both sets.
     settings::SettingsStore().LoadInto(data_.quickSet, data_.personalSet);
     mainFrame_ = std::make_unique<ui::MainFrame>(FrameActions());
+    SetPageFactories();
     if (!mainFrame_->CreateAndShow(params_.showCommand)) mainFrame_.reset();
     return true;
 }

@@ -4,6 +4,7 @@
 // the message loop. Lives on the entry point's stack; first thread only.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ struct StartupParams {
 [[nodiscard]] std::vector<TeskHandle> LoadPluginFolder(const std::wstring& folder);
 
 // What the pages share: both category sets, the filters, the folders a scan
-// leaves out, the scan job that reads them, and the user's documents folder.
+// leaves out, the scan job that reads them, the user's documents folder, and
+// for the advanced backup the collection of the ticked files and its
+// full-or-incremental flag.
 struct ApplicationData {
     selection::CategorySet quickSet;
     selection::CategorySet personalSet;
@@ -40,6 +43,8 @@ struct ApplicationData {
     selection::ScanFolders scanFolders;
     std::unique_ptr<selection::ScanJob> scanJob;
     std::wstring documentsFolder;
+    std::function<bool(selection::ScanResult& files)> collectTreeSelection;
+    bool advancedFullBackup = true;
 };
 
 class Application : public skin::Host {
@@ -74,6 +79,7 @@ private:
     [[nodiscard]] std::wstring UiFolder() const;
     ui::MainFrameActions FrameActions();
     void LoadApplicationData();
+    void SetPageFactories();
 
     StartupParams params_;
     DWORD threadId_ = 0;

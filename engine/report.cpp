@@ -33,46 +33,6 @@ constexpr wchar_t kLineEnd[] = L"\r\n";
 constexpr wchar_t kFallbackCompany[] = L"Velmora";
 constexpr wchar_t kFallbackProduct[] = L"Velmora Lumenar Backup";
 
-// Why a file was not saved, as the report words it. The resource package has
-// no numbered texts for these.
-const wchar_t* ReasonText(FailureReason reason) {
-    switch (reason) {
-        case FailureReason::CannotOpen:
-            return L"cannot be opened";
-        case FailureReason::Locked:
-            return L"in use by another program";
-        case FailureReason::Denied:
-            return L"access denied";
-        case FailureReason::Vanished:
-            return L"no longer exists";
-        case FailureReason::ReadError:
-            return L"read error";
-        case FailureReason::TooLarge:
-            return L"too large for the destination's file system";
-        case FailureReason::CannotCreate:
-            return L"cannot be created in the backup set";
-        case FailureReason::WriteError:
-            return L"write error";
-        case FailureReason::DiskFull:
-            return L"destination disk full";
-        case FailureReason::Cancelled:
-            return L"backup stopped";
-    }
-    return L"";
-}
-
-const wchar_t* SkipText(selection::SkipReason reason) {
-    switch (reason) {
-        case selection::SkipReason::PathTooLong:
-            return L"path too long";
-        case selection::SkipReason::FolderUnreadable:
-            return L"folder cannot be read";
-        case selection::SkipReason::ReparsePoint:
-            return L"link not followed";
-    }
-    return L"";
-}
-
 std::wstring TimeText(const FILETIME& time) {
     const SYSTEMTIME local = platform::ToSystemTime(time);
     return platform::FormatUserDate(local) + L" " + platform::FormatUserTime(local);
@@ -114,9 +74,9 @@ std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& l
     text += LabelledLine(labels, kFilesTotal, std::to_wstring(summary.filesTotal));
     text += LabelledLine(labels, kFilesCopied, std::to_wstring(summary.filesCopied));
     text += LabelledLine(labels, kFilesFailed, std::to_wstring(summary.filesFailed + summary.skippedEntries.size()));
-    for (const FailedFile& file : summary.failedFiles) text += FailedLine(file.path, ReasonText(file.reason));
+    for (const FailedFile& file : summary.failedFiles) text += FailedLine(file.path, labels(ReasonText(file.reason)));
     for (const selection::SkippedEntry& entry : summary.skippedEntries)
-        text += FailedLine(entry.path, SkipText(entry.reason));
+        text += FailedLine(entry.path, labels(ReasonText(entry.reason)));
     text += LabelledLine(labels, kFinished, TimeText(summary.finishedAt));
     return text + Line(separator);
 }
@@ -125,6 +85,16 @@ std::wstring RestoreNoteText(const BackupSetRecord& record, const LabelSource& l
     FILETIME backupTime = platform::FromTicks(static_cast<uint64_t>(record.backupTime));
     return Line(labels(kSetName) + kIndent + record.projectName) + Line(labels(kSetFolder) + kIndent + record.saveTo) +
            Line(labels(kFinished) + kIndent + TimeText(backupTime)) + Line(L"") + Line(labels(kRestoreHelp));
+}
+
+int ReasonText(FailureReason reason) {
+    constexpr int kFirstReason = 1340;  // in the order of FailureReason
+    return kFirstReason + static_cast<int>(reason);
+}
+
+int ReasonText(selection::SkipReason reason) {
+    constexpr int kFirstReason = 1350;  // in the order of SkipReason
+    return kFirstReason + static_cast<int>(reason);
 }
 
 std::wstring ReportFolder() {

@@ -21,6 +21,11 @@ inline constexpr wchar_t kRestoreNoteName[] = L"Restore.txt";
 // The numbered texts before each value; by default the resource package's.
 using LabelSource = std::function<std::wstring(int number)>;
 
+// The number of the text saying why a file was not saved or an entry of the
+// selection was skipped (the report and the pages word it the same).
+[[nodiscard]] int ReasonText(FailureReason reason);
+[[nodiscard]] int ReasonText(selection::SkipReason reason);
+
 // The report's text.
 [[nodiscard]] std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& labels);
 [[nodiscard]] std::wstring RestoreNoteText(const BackupSetRecord& record, const LabelSource& labels);

@@ -59,18 +59,7 @@ bool MessageDialog::Create(HWND owner) {
     if (!owner && skin::CurrentHost()) owner = skin::CurrentHost()->MainWindow();
     RECT rect{0, 0, 440, 210};
     if (!SkinWindow::Create(kMessageDialogLayout, rect, owner)) return false;
-    // Centre over the owner (or the screen) once the size is known.
-    RECT frame{};
-    GetWindowRect(hwnd(), &frame);
-    RECT area{};
-    if (owner && IsWindowVisible(owner)) {
-        GetWindowRect(owner, &area);
-    } else {
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    }
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    SetWindowPos(hwnd(), nullptr, area.left + (area.right - area.left - width) / 2,
-                 area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CentreOver(hwnd(), owner);
     return true;
 }
 

@@ -83,4 +83,18 @@ bool GenericDialog::OnCreated() {
     return true;
 }
 
+void CentreOver(HWND window, HWND owner) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    RECT area{};
+    if (owner && IsWindowVisible(owner)) {
+        GetWindowRect(owner, &area);
+    } else {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    }
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace ui

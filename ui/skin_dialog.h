@@ -36,6 +36,10 @@ private:
     HWND initialFocus_ = nullptr;
 };
 
+// Places `window` in the middle of its owner (or of the work area when the
+// owner is missing or hidden), keeping its size.
+void CentreOver(HWND window, HWND owner);
+
 // The second generic dialog: "butn_ok", "butn_cancel", "cata_drag" bound,
 // "cata_link" hidden.
 class GenericDialog : public SkinDialog {
