@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skinengine/canvas.h"
 #include "skinengine/objects.h"
 
 namespace skinengine {
@@ -131,29 +132,6 @@ bool OnSetCursor(const View* view) {
     return true;
 }
 
-void ShowMenu(View* menu) {
-    HMENU popup = CreatePopupMenu();
-    if (!popup) return;
-    for (size_t i = 0; i < menu->children.size(); ++i) {
-        const View* item = menu->children[i];
-        if (!item->visible) continue;
-        if (item->kind == Kind::Separator) {
-            AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
-        } else {
-            AppendMenuW(popup, MF_STRING | (item->enabled ? 0 : MF_GRAYED), i + 1, item->text.c_str());
-        }
-    }
-    RECT button{};
-    GetWindowRect(menu->window, &button);
-    const bool byKey = GetKeyState(VK_SPACE) < 0 || GetKeyState(VK_RETURN) < 0;
-    const UINT chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, button.left, button.bottom,
-                                       0, menu->window, nullptr);
-    DestroyMenu(popup);
-    if (chosen == 0 || chosen > menu->children.size()) return;
-    View* item = menu->children[chosen - 1];
-    Fire(item, byKey ? tesk_event::kMenuChosenByKey : tesk_event::kMenuChosen, reinterpret_cast<intptr_t>(item));
-}
-
 void SelectRadio(View* radio) {
     if (!radio->parent) return;
     for (View* sibling : radio->parent->children) {
@@ -224,14 +202,11 @@ void PaintBuffered(HWND window, const View& view) {
     HDC dc = BeginPaint(window, &paint);
     RECT client{};
     GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    PaintPanel(memory, view, client);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    {
+        Offscreen buffer(dc, client);
+        PaintPanel(buffer.dc(), view, client);
+        buffer.CopyTo(dc);
+    }
     EndPaint(window, &paint);
 }
 

@@ -2,7 +2,8 @@
 // screenshots: shell_gallery [/Page:n] [/Message:text-number /Flags:word]
 // [/DragGrip:pixels] (drags the resize grip with the system's mouse input)
 // [/Group:restore] (the home panel's restore group) [/Focus:name] (gives a
-// control of the frame the keyboard focus).
+// control of the frame the keyboard focus) [/Menu:n] (opens the menu with its
+// nth item lit, 0 for none).
 #include <windows.h>
 
 #include <string>
@@ -60,6 +61,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
         }
         SetForegroundWindow(application.mainFrame()->hwnd());
         SetFocus(control);
+    }
+    if (auto menu = platform::FindSwitch(line, L"Menu")) {
+        static HWND button = application.mainFrame()->Find(L"Menu1").Window();
+        CloseHandle(CreateThread(
+            nullptr, 0,
+            [](void* lit) -> DWORD {
+                Sleep(1500);
+                PostMessageW(button, BM_CLICK, 0, 0);
+                Sleep(500);
+                HWND popup = FindWindowW(L"TeskMenu", nullptr);
+                for (auto i = reinterpret_cast<intptr_t>(lit); popup && i > 0; --i)
+                    PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+                return 0;
+            },
+            reinterpret_cast<void*>(static_cast<intptr_t>(_wtoi(menu->c_str()))), 0, nullptr));
     }
     if (auto drag = platform::FindSwitch(line, L"DragGrip")) {
         CloseHandle(CreateThread(nullptr, 0, DragGrip,

@@ -97,8 +97,28 @@ std::wstring RemoteItemText(HWND window, UINT message, WPARAM wParam, Item item)
     return text;
 }
 
-bool IsListBox(HWND window) {
-    return lstrcmpiW(ClassOf(window).c_str(), L"ListBox") == 0;
+// The messages of the rows of a list box and of a combo box's list; null
+// for other windows (list views).
+struct RowMessages {
+    UINT count, textLength, text, selection, select;
+    WORD selectionChanged, doubleClicked;
+};
+const RowMessages* RowMessagesOf(HWND window) {
+    static const RowMessages list{LB_GETCOUNT,  LB_GETTEXTLEN, LB_GETTEXT, LB_GETCURSEL,
+                                  LB_SETCURSEL, LBN_SELCHANGE, LBN_DBLCLK};
+    static const RowMessages combo{CB_GETCOUNT,  CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_GETCURSEL,
+                                   CB_SETCURSEL, CBN_SELCHANGE,   CBN_DBLCLK};
+    const std::wstring className = ClassOf(window);
+    if (lstrcmpiW(className.c_str(), L"ListBox") == 0) return &list;
+    if (lstrcmpiW(className.c_str(), L"ComboBox") == 0) return &combo;
+    return nullptr;
+}
+
+// The notification a user's action on a row leads to, which a program's own
+// selection does not send.
+void NotifyOwner(HWND window, WORD code) {
+    PostMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), code),
+                 reinterpret_cast<LPARAM>(window));
 }
 
 std::vector<HWND> TopWindowsOf(DWORD processId, bool visibleOnly) {
@@ -255,16 +275,17 @@ void Control::PressKey(UINT virtualKey) const {
 
 int Control::RowCount() const {
     if (!window_) return 0;
-    return static_cast<int>(Send(window_, IsListBox(window_) ? LB_GETCOUNT : LVM_GETITEMCOUNT));
+    const RowMessages* rows = RowMessagesOf(window_);
+    return static_cast<int>(Send(window_, rows ? rows->count : LVM_GETITEMCOUNT));
 }
 
 std::wstring Control::RowText(int row, int column) const {
     if (!window_) return {};
-    if (IsListBox(window_)) {
-        const auto length = Send(window_, LB_GETTEXTLEN, row);
-        if (length == LB_ERR) return {};
+    if (const RowMessages* rows = RowMessagesOf(window_)) {
+        const auto length = Send(window_, rows->textLength, static_cast<WPARAM>(row));
+        if (length < 0) return {};
         std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-        Send(window_, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+        Send(window_, rows->text, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
         text.resize(static_cast<size_t>(length));
         return text;
     }
@@ -275,7 +296,7 @@ std::wstring Control::RowText(int row, int column) const {
 
 int Control::SelectedRow() const {
     if (!window_) return -1;
-    if (IsListBox(window_)) return static_cast<int>(Send(window_, LB_GETCURSEL));
+    if (const RowMessages* rows = RowMessagesOf(window_)) return static_cast<int>(Send(window_, rows->selection));
     return static_cast<int>(Send(window_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
@@ -285,11 +306,9 @@ void Control::SelectRow(int row) const {
         ADD_FAILURE() << label() << " has no row " << row;
         return;
     }
-    if (IsListBox(window_)) {
-        Send(window_, LB_SETCURSEL, static_cast<WPARAM>(row));
-        // The list box tells its owner only of a user's selection.
-        PostMessageW(GetParent(window_), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window_), LBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(window_));
+    if (const RowMessages* rows = RowMessagesOf(window_)) {
+        Send(window_, rows->select, static_cast<WPARAM>(row));
+        NotifyOwner(window_, rows->selectionChanged);
         return;
     }
     RemoteMemory memory(window_, sizeof(LVITEMW));
@@ -301,6 +320,30 @@ void Control::SelectRow(int row) const {
     memory.Write(0, &item, sizeof(item));
     Send(window_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory.at(0)));
     Send(window_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+void Control::DoubleClickRow(int row) const {
+    SelectRow(row);
+    if (!window_ || row < 0 || row >= RowCount()) return;
+    if (const RowMessages* rows = RowMessagesOf(window_)) {
+        NotifyOwner(window_, rows->doubleClicked);
+        return;
+    }
+    RemoteMemory memory(window_, sizeof(RECT));
+    RECT bounds{LVIR_LABEL};
+    memory.Write(0, &bounds, sizeof(bounds));
+    Send(window_, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory.at(0)));
+    memory.Read(0, &bounds, sizeof(bounds));
+    const LPARAM at = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+    PostMessageW(window_, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(window_, WM_LBUTTONUP, 0, at);
+}
+
+int Control::Position() const {
+    if (!window_) return 0;
+    const std::wstring className = ClassOf(window_);
+    if (lstrcmpiW(className.c_str(), PROGRESS_CLASSW) == 0) return static_cast<int>(Send(window_, PBM_GETPOS));
+    return static_cast<int>(Send(window_, SBM_GETPOS));
 }
 
 std::wstring Control::TreeItemText(HTREEITEM item) const {

@@ -69,11 +69,15 @@ public:
     // (Program::PressKey sends one where the focus is).
     void PressKey(UINT virtualKey) const;
 
-    // List boxes and list views: rows, one column's text, selection.
+    // List boxes, combo boxes and list views: rows, one column's text,
+    // selection. The owner hears a selection or double click as from the mouse.
     [[nodiscard]] int RowCount() const;
     [[nodiscard]] std::wstring RowText(int row, int column = 0) const;
     [[nodiscard]] int SelectedRow() const;  // -1 for none
-    void SelectRow(int row) const;          // the owner hears the change as from a click
+    void SelectRow(int row) const;
+    void DoubleClickRow(int row) const;
+    // A progress bar's or scroll bar's position.
+    [[nodiscard]] int Position() const;
     // Tree views: an item by the texts of its path from the root ("C:\",
     // "Users"), expanding the items on the way; null when missing.
     [[nodiscard]] HTREEITEM TreeItem(const std::vector<std::wstring>& path) const;
