@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "tests/support/testkit.h"
 #include "tests/support/window_kit.h"
+#include "ui/backup/backup_run_page.h"
 
 namespace {
 
@@ -126,14 +127,23 @@ void StartBackup(const Control& frame, const std::wstring& destination, const st
     frame.Find(L"butn_backup").Click();
 }
 
-// Waits for the result dialog, notes its text and closes it.
-std::wstring CloseResult(const Control& frame) {
+// The result dialog's text and the lines of the files it lists as not saved.
+struct Result {
+    std::wstring text;
+    std::vector<std::wstring> notSaved;
+};
+
+// Waits for the result dialog, notes what it says and closes it.
+Result CloseResult(const Control& frame) {
     const Control dialog = WaitForDialog(frame, L"butn_viewreport", kRunWaitMs);
     if (!dialog) return {};
-    const std::wstring text = dialog.Find(L"view_text").Text();
+    Result result{dialog.Find(L"view_text").Text(), {}};
+    const Control list = dialog.Find(L"listbox_notsaved");
+    if (list.Visible())
+        for (int row = 0; row < list.RowCount(); ++row) result.notSaved.push_back(list.RowText(row));
     dialog.Find(L"butn_ok").Click();
     EXPECT_TRUE(dialog.WaitGone());
-    return text;
+    return result;
 }
 
 bool Listed(const std::wstring& setFolder) {
@@ -221,9 +231,15 @@ TEST(BackupPages, QuickPersonalAndAdvancedBackupsMakeTheirSetsAndListThem) {
                               frame.Find(L"view_filenum").Text());
                 }
                 StartBackup(frame, sets, c.name);
-                const std::wstring result = CloseResult(frame);
+                const Result done = CloseResult(frame);
+                const std::wstring& result = done.text;
+                EXPECT_TRUE(done.notSaved.empty());
                 EXPECT_NE(std::wstring::npos, result.find(Text(65))) << platform::ToUtf8(result);
-                EXPECT_NE(std::wstring::npos, result.find(L"Saved " + std::to_wstring(expected.size()) + L" files"))
+                uint64_t bytes = 0;
+                for (const std::wstring& path : expected) bytes += testkit::ReadFileBytes(path).size();
+                const std::wstring sentence =
+                    platform::FillFormat(Text(1324), {std::to_wstring(expected.size()), platform::ByteSizeText(bytes)});
+                EXPECT_NE(std::wstring::npos, result.find(sentence))
                     << platform::ToUtf8(result);
                 EXPECT_EQ(c.name, frame.Find(L"edit_backup_name").Text()) << "the name is trimmed";
 
@@ -276,6 +292,11 @@ TEST(BackupPages, ATakenNameIsOfferedNumberedAndTooLittleSpaceStartsNothing) {
     EXPECT_EQ(listedBefore, engine::ListLocalCatalogues().size());
 
     testkit::DeleteTree(source + L"huge");
+    // Held open without sharing: the run cannot read it and says why.
+    testkit::WriteTree(source, {{L"locked.jpg", "busy"}});
+    const platform::UniqueHandle locked{CreateFileW((source + L"locked.jpg").c_str(), GENERIC_READ, 0, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    ASSERT_TRUE(locked.valid());
     for (const bool accept : {false, true}) {
         SCOPED_TRACE(accept ? "accepted" : "declined");
         RunPage(2, searchF, [&](const Control& frame) {
@@ -287,11 +308,20 @@ TEST(BackupPages, ATakenNameIsOfferedNumberedAndTooLittleSpaceStartsNothing) {
             EXPECT_EQ(platform::FillFormat(Text(122), {L"Taken", L"Taken0"}), asked);
             question.Find(accept ? L"butn_yes" : L"butn_no").Click();
             EXPECT_TRUE(question.WaitGone());
-            if (accept) (void)CloseResult(frame);
+            if (accept) {
+                const Result done = CloseResult(frame);
+                EXPECT_NE(std::wstring::npos, done.text.find(platform::FillFormat(
+                                                  Text(1325), {L"1", platform::ByteSizeText(1), L"1"})))
+                    << platform::ToUtf8(done.text);
+                EXPECT_EQ(std::vector<std::wstring>{L"locked.jpg  (" + Text(1341) + L")  " +
+                                                    platform::WithoutTrailingBackslash(source)},
+                          done.notSaved);
+            }
             EXPECT_TRUE(WaitIdle(frame));
         });
         EXPECT_EQ(accept, platform::FolderExists(sets + L"Taken0"));
         EXPECT_EQ(accept, Listed(sets + L"Taken0"));
+        if (accept) ExpectSetHolds(sets + L"Taken0", L'F', {source + L"a.jpg"});
     }
 }
 
@@ -337,4 +367,45 @@ TEST(BackupPages, StopDuringALargeFileLeavesNoSetAndNoCatalogue) {
         });
     EXPECT_FALSE(platform::FolderExists(sets + L"Stopped"));
     EXPECT_EQ(listedBefore, engine::ListLocalCatalogues().size());
+}
+
+TEST(BackupPages, ProgressSaysWhatIsDoneHowFastAndHowLongIsLeft) {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
+    const auto counts = [](uint32_t filesDone, uint64_t bytesDone, int32_t percent) {
+        engine::BackupProgress progress;
+        progress.filesDone = filesDone;
+        progress.filesTotal = 10;
+        progress.bytesDone = bytesDone;
+        progress.bytesTotal = 100 << 20;
+        progress.percent = percent;
+        return progress;
+    };
+    const std::wstring done = platform::FillFormat(Text(1320), {L"2", L"10", platform::ByteSizeText(4 << 20),
+                                                                platform::ByteSizeText(100 << 20)});
+    const std::wstring speed = platform::FillFormat(Text(1321), {platform::ByteSizeText(1 << 20)});
+    struct Case {
+        const char* what;
+        engine::BackupProgress counts;
+        double seconds;
+        int percent;  // by bytes, not by files
+        std::wstring detail;
+    };
+    const Case cases[] = {
+        {"at the start", counts(0, 0, 0), 0, 0, L""},
+        {"before 5 %: no time left yet", counts(2, 4 << 20, 20), 4, 4, done + L"   " + speed},
+        {"after 5 %", counts(2, 50 << 20, 20), 50, 50, L"   " + platform::FillFormat(Text(1322), {L"1"})},
+        {"the end", counts(10, 100 << 20, 100), 100, 100, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ui::ProgressTexts texts = ui::MakeProgressTexts(c.counts, c.seconds);
+        EXPECT_EQ(c.percent, texts.percent);
+        EXPECT_EQ(std::to_wstring(c.percent) + L"%", texts.percentText);
+        if (!c.detail.empty()) {
+            EXPECT_TRUE(texts.detail.ends_with(c.detail)) << platform::ToUtf8(texts.detail);
+        }
+    }
+    EXPECT_EQ(std::wstring::npos, ui::MakeProgressTexts(counts(10, 100 << 20, 100), 100).detail.find(Text(1323)))
+        << "no time left once everything is done";
 }

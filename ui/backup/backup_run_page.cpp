@@ -92,7 +92,7 @@ ProgressTexts MakeProgressTexts(const engine::BackupProgress& counts, double sec
     const double perSecond = static_cast<double>(counts.bytesDone) / seconds;
     texts.detail += L"   " + platform::FillFormat(Text(run_text::kThroughput),
                                                   {platform::ByteSizeText(static_cast<uint64_t>(perSecond))});
-    if (counts.bytesTotal == 0 ||
+    if (counts.bytesTotal == 0 || counts.bytesDone >= counts.bytesTotal ||
         static_cast<double>(counts.bytesDone) < kTimeLeftFrom * static_cast<double>(counts.bytesTotal))
         return texts;
     const double secondsLeft = static_cast<double>(counts.bytesTotal - counts.bytesDone) / perSecond;
@@ -108,18 +108,25 @@ std::wstring ResultSentence(const engine::BackupOutcome& outcome) {
     constexpr int kSavedSomeNot = 1325;
     const engine::BackupSummary& summary = outcome.summary;
     const std::wstring saved = std::to_wstring(summary.filesCopied);
-    const std::wstring size = platform::ByteSizeText(outcome.totalSize);
+    const std::wstring size = platform::ByteSizeText(outcome.bytesSaved);
     if (!outcome.someNotSaved()) return platform::FillFormat(Text(kSaved), {saved, size});
     const size_t notSaved = summary.filesFailed + summary.skippedEntries.size();
     return platform::FillFormat(Text(kSavedSomeNot), {saved, size, std::to_wstring(notSaved)});
 }
 
+// "name  (reason)  folder": the name and the reason stay in sight when the
+// line is wider than the list.
+std::wstring NotSavedLine(const std::wstring& path, int reason) {
+    const std::wstring bare = platform::WithoutTrailingBackslash(path);
+    return platform::FileNameOf(bare) + L"  (" + Text(reason) + L")  " + platform::FolderOf(bare);
+}
+
 std::vector<std::wstring> NotSavedLines(const engine::BackupSummary& summary) {
     std::vector<std::wstring> lines;
     for (const engine::FailedFile& file : summary.failedFiles)
-        lines.push_back(file.path + L"  (" + Text(engine::ReasonText(file.reason)) + L")");
+        lines.push_back(NotSavedLine(file.path, engine::ReasonText(file.reason)));
     for (const selection::SkippedEntry& entry : summary.skippedEntries)
-        lines.push_back(entry.path + L"  (" + Text(engine::ReasonText(entry.reason)) + L")");
+        lines.push_back(NotSavedLine(entry.path, engine::ReasonText(entry.reason)));
     return lines;
 }
 
