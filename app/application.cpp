@@ -17,6 +17,8 @@
 #include "platform/text.h"
 #include "skinengine/tesk.h"
 #include "ui/backup/backup_pages.h"
+#include "ui/dialogs/options_dialog.h"
+#include "ui/pages/category_select_page.h"
 
 namespace app {
 namespace {
@@ -125,6 +127,10 @@ ui::MainFrameActions Application::FrameActions() {
         data_.scanJob->SetMode(mode);
         data_.scanJob->Reset();
     };
+    actions.openOptions = [this](HWND owner) {
+        ui::OptionsDialog dialog(data_.quickSet, data_.personalSet, data_.filters);
+        (void)dialog.Run(owner);
+    };
     actions.newestBackupTime = []() -> std::optional<int64_t> {
         std::optional<int64_t> newest;
         for (const engine::BackupSetRecord& record : engine::ListLocalCatalogues()) {
@@ -135,19 +141,13 @@ ui::MainFrameActions Application::FrameActions() {
     return actions;
 }
 
-// A file that cannot be read leaves its part empty; the pages report it when
-// they need it.
-void Application::LoadApplicationData() {
-    data_.scanFolders = selection::BuildScanFolders();
-    data_.scanJob = std::make_unique<selection::ScanJob>(
-        selection::ScanSources{&data_.quickSet, &data_.personalSet, &data_.filters, &data_.scanFolders});
-    data_.documentsFolder = platform::SpecialFolder(CSIDL_PERSONAL, true).value_or(std::wstring());
-    (void)selection::LoadCategorySet(data_.quickSet, selection::SetIndex::Quick);
-    (void)selection::LoadCategorySet(data_.personalSet, selection::SetIndex::Personal);
-    (void)selection::LoadFilterSet(data_.filters);
-}
-
-void Application::SetPageFactories() {
+// The selection pages of the backup wizard: quick (1) and personal (3) lead
+// on to the search pages 2 and 4, which back up what they find; the
+// advanced backup ends on its settings page 6.
+void Application::RegisterPages() {
+    const ui::SelectionContext context{&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()};
+    mainFrame_->SetPageFactory(1, ui::QuickSelectPage::Factory(context, {.backPage = 0, .nextPage = 2}));
+    mainFrame_->SetPageFactory(3, ui::PersonalSelectPage::Factory(context, {.backPage = 0, .nextPage = 4}));
     ui::BackupPageSources backup;
     backup.scanJob = data_.scanJob.get();
     backup.quickSet = &data_.quickSet;
@@ -160,6 +160,22 @@ void Application::SetPageFactories() {
     mainFrame_->SetPageFactory(ui::kPersonalBurnPage, ui::BackupBurnPageFactory(backup));
     mainFrame_->SetPageFactory(ui::kBackupSettingsPage, ui::BackupSettingsPageFactory(backup));
 }
+
+// A file that cannot be read leaves its part empty; the pages report it when
+// they need it.
+void Application::LoadApplicationData() {
+    data_.scanFolders = selection::BuildScanFolders();
+    data_.scanJob = std::make_unique<selection::ScanJob>(
+        selection::ScanSources{&data_.quickSet, &data_.personalSet, &data_.filters, &data_.scanFolders});
+    // The installation's switches and the shell's hidden-file setting decide
+    // what every interactive scan leaves out.
+    data_.scanJob->SetRules(selection::ReadScanRules(selection::ReadHiddenFileFilter()));
+    data_.documentsFolder = platform::SpecialFolder(CSIDL_PERSONAL, true).value_or(std::wstring());
+    (void)selection::LoadCategorySet(data_.quickSet, selection::SetIndex::Quick);
+    (void)selection::LoadCategorySet(data_.personalSet, selection::SetIndex::Personal);
+    (void)selection::LoadFilterSet(data_.filters);
+}
+
 
 bool Application::InitInstance() {
     if (!LoadPlugins()) return false;
@@ -178,7 +194,7 @@ bool Application::InitInstance() {
     // The frame starts from the backup settings of both sets.
     settings::SettingsStore().LoadInto(data_.quickSet, data_.personalSet);
     mainFrame_ = std::make_unique<ui::MainFrame>(FrameActions());
-    SetPageFactories();
+    RegisterPages();
     if (!mainFrame_->CreateAndShow(params_.showCommand)) mainFrame_.reset();
     return true;
 }

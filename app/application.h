@@ -79,7 +79,7 @@ private:
     [[nodiscard]] std::wstring UiFolder() const;
     ui::MainFrameActions FrameActions();
     void LoadApplicationData();
-    void SetPageFactories();
+    void RegisterPages();
 
     StartupParams params_;
     DWORD threadId_ = 0;

@@ -3,7 +3,6 @@
 #include <shellapi.h>
 
 #include "config/configuration.h"
-#include "ui/skin/host.h"
 
 namespace ui {
 namespace {
@@ -17,17 +16,8 @@ BackupResultDialog::BackupResultDialog(std::wstring text, std::vector<std::wstri
     : text_(std::move(text)), notSaved_(std::move(notSaved)), reportPath_(std::move(reportPath)) {}
 
 bool BackupResultDialog::Create(HWND owner) {
-    if (!owner && skin::CurrentHost()) owner = skin::CurrentHost()->MainWindow();
-    if (!SkinWindow::Create(kBackupResultLayout, RECT{0, 0, 520, 400}, owner)) return false;
-    if (notSaved_.empty()) {
-        // Nothing to list: as short as a message.
-        RECT frame{};
-        GetWindowRect(hwnd(), &frame);
-        SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, Scaled(kShortHeight),
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    CentreOver(hwnd(), owner);
-    return true;
+    // Nothing to list: as short as a message.
+    return CreateCentred(kBackupResultLayout, SIZE{520, notSaved_.empty() ? kShortHeight : 400}, owner);
 }
 
 bool BackupResultDialog::OnCreated() {
