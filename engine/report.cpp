@@ -10,6 +10,7 @@
 #include "platform/path.h"
 #include "platform/special_folders.h"
 #include "platform/version_info.h"
+#include "selection/scanner.h"
 
 namespace engine {
 
@@ -65,6 +66,32 @@ std::optional<std::wstring> WriteAndShow(const std::wstring& name, const std::ws
 
 }  // namespace
 
+int FailureReasonText(FailureReason reason) {
+    switch (reason) {
+        case FailureReason::CannotOpen:
+            return 1900;
+        case FailureReason::Locked:
+            return 1901;
+        case FailureReason::Denied:
+            return 1902;
+        case FailureReason::Vanished:
+            return 1903;
+        case FailureReason::ReadError:
+            return 1904;
+        case FailureReason::TooLarge:
+            return 1905;
+        case FailureReason::CannotCreate:
+            return 1906;
+        case FailureReason::WriteError:
+            return 1907;
+        case FailureReason::DiskFull:
+            return 1908;
+        case FailureReason::Cancelled:
+            return 1909;
+    }
+    return 1900;
+}
+
 std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& labels) {
     const std::wstring separator(146, L'-');
     std::wstring text = Line(separator) + Line(labels(kTitle));
@@ -74,9 +101,10 @@ std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& l
     text += LabelledLine(labels, kFilesTotal, std::to_wstring(summary.filesTotal));
     text += LabelledLine(labels, kFilesCopied, std::to_wstring(summary.filesCopied));
     text += LabelledLine(labels, kFilesFailed, std::to_wstring(summary.filesFailed + summary.skippedEntries.size()));
-    for (const FailedFile& file : summary.failedFiles) text += FailedLine(file.path, labels(ReasonText(file.reason)));
+    for (const FailedFile& file : summary.failedFiles)
+        text += FailedLine(file.path, labels(FailureReasonText(file.reason)));
     for (const selection::SkippedEntry& entry : summary.skippedEntries)
-        text += FailedLine(entry.path, labels(ReasonText(entry.reason)));
+        text += FailedLine(entry.path, labels(selection::SkipReasonText(entry.reason)));
     text += LabelledLine(labels, kFinished, TimeText(summary.finishedAt));
     return text + Line(separator);
 }
@@ -85,16 +113,6 @@ std::wstring RestoreNoteText(const BackupSetRecord& record, const LabelSource& l
     FILETIME backupTime = platform::FromTicks(static_cast<uint64_t>(record.backupTime));
     return Line(labels(kSetName) + kIndent + record.projectName) + Line(labels(kSetFolder) + kIndent + record.saveTo) +
            Line(labels(kFinished) + kIndent + TimeText(backupTime)) + Line(L"") + Line(labels(kRestoreHelp));
-}
-
-int ReasonText(FailureReason reason) {
-    constexpr int kFirstReason = 1340;  // in the order of FailureReason
-    return kFirstReason + static_cast<int>(reason);
-}
-
-int ReasonText(selection::SkipReason reason) {
-    constexpr int kFirstReason = 1350;  // in the order of SkipReason
-    return kFirstReason + static_cast<int>(reason);
 }
 
 std::wstring ReportFolder() {

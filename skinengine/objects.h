@@ -120,10 +120,15 @@ void ShowMenu(View* menu);
 void StopAnimation(View* view);
 void RegisterWindowClasses();
 [[nodiscard]] double ScaleOf(HWND window);
+// False once the mouse was pressed, true again when the keyboard moves the
+// focus: focus rings are drawn only while it is true.
+[[nodiscard]] bool FocusVisible();
 
 // Appearance.
 void PaintPanel(HDC dc, const View& view, const RECT& area);
 void PaintOwnerDrawn(const DRAWITEMSTRUCT& item, const View& view);
+// The one-pixel border of a system control with WS_BORDER, over the system's.
+void PaintControlBorder(HWND window);
 [[nodiscard]] HBRUSH BackgroundBrushOf(const View& panel);
 [[nodiscard]] COLORREF TextColorOf(const View& view);
 [[nodiscard]] HFONT FontOf(const View& view);

@@ -118,9 +118,29 @@ void OnPointerLeave(View* view) {
     if (IsOwnerDrawn(*view)) Invalidate(*view);
 }
 
+void InvalidateFocusRing(const View& view);
+
+// Focus rings show while the keyboard moves about and go at a press of the
+// mouse, as the system's own focus marks do.
+bool g_focusVisible = true;
+
+void SetFocusVisible(bool visible) {
+    if (g_focusVisible == visible) return;
+    g_focusVisible = visible;
+    if (View* focused = ViewOfWindow(GetFocus())) {
+        Invalidate(*focused);
+        InvalidateFocusRing(*focused);
+    }
+}
+
+bool IsNavigationKey(WPARAM key) {
+    return key == VK_TAB || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+}
+
 // A press: the engine records the pressed control; a handled press (a drag
 // or a resize grip) keeps the control from taking the mouse itself.
 bool OnPointerPress(View* view) {
+    SetFocusVisible(false);
     Tesk0SetGValue(1, view);
     POINT at{};
     GetCursorPos(&at);
@@ -133,6 +153,23 @@ bool OnSetCursor(const View* view) {
     return true;
 }
 
+// Tab stops on the chosen radio button of each group (the first when none
+// is chosen), as in the system's dialogs: Tab enters the group there and the
+// arrow keys move within it.
+void UpdateRadioTabStops(const View& parent) {
+    const View* stop = nullptr;
+    for (const View* child : parent.children) {
+        if (child->kind != Kind::Radio) continue;
+        if (!stop || child->checked) stop = child;
+        if (child->checked) break;
+    }
+    for (const View* child : parent.children) {
+        if (child->kind != Kind::Radio || !child->window) continue;
+        const LONG style = GetWindowLongW(child->window, GWL_STYLE);
+        SetWindowLongW(child->window, GWL_STYLE, child == stop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+    }
+}
+
 void SelectRadio(View* radio) {
     if (!radio->parent) return;
     for (View* sibling : radio->parent->children) {
@@ -141,6 +178,7 @@ void SelectRadio(View* radio) {
         NoteChecked(*sibling);
         Invalidate(*sibling);
     }
+    UpdateRadioTabStops(*radio->parent);
 }
 
 void OnCommand(HWND control, int code) {
@@ -370,11 +408,24 @@ LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_KILLFOCUS:
             InvalidateFocusRing(*view);
             break;
+        case WM_NCPAINT:
+            // A bordered system control (edit, list, tree) takes the look's border colour.
+            if (GetWindowLongW(window, GWL_STYLE) & WS_BORDER) {
+                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+                PaintControlBorder(window);
+                return result;
+            }
+            break;
         case WM_GETDLGCODE:
+            // The dialog keyboard handling asks before it moves the focus.
+            if (lParam && reinterpret_cast<const MSG*>(lParam)->message == WM_KEYDOWN &&
+                IsNavigationKey(reinterpret_cast<const MSG*>(lParam)->wParam))
+                SetFocusVisible(true);
             if (IsCard(*view) || view->kind == Kind::Radio)
                 return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
             break;
         case WM_KEYDOWN:
+            if (IsNavigationKey(wParam)) SetFocusVisible(true);
             if (IsCard(*view) && MoveAmongCards(*view, static_cast<UINT>(wParam))) return 0;
             if (view->kind == Kind::Radio && MoveAmongRadios(*view, static_cast<UINT>(wParam))) return 0;
             break;
@@ -460,6 +511,10 @@ void AddTooltip(View* view) {
 }
 
 }  // namespace
+
+bool FocusVisible() {
+    return g_focusVisible;
+}
 
 View::~View() {
     for (View* child : children) {
@@ -551,6 +606,7 @@ void CreateWindows(View* view, HWND parentWindow) {
     if (view->kind == Kind::Progress) SendMessageW(view->window, PBM_SETRANGE32, 0, 100);
     AddTooltip(view);
     for (View* child : view->children) CreateWindows(child, view->window);
+    UpdateRadioTabStops(*view);
 }
 
 void RefreshFonts(View* view) {

@@ -313,7 +313,7 @@ TEST(BackupPages, ATakenNameIsOfferedNumberedAndTooLittleSpaceStartsNothing) {
                 EXPECT_NE(std::wstring::npos, done.text.find(platform::FillFormat(
                                                   Text(1325), {L"1", platform::ByteSizeText(1), L"1"})))
                     << platform::ToUtf8(done.text);
-                EXPECT_EQ(std::vector<std::wstring>{L"locked.jpg  (" + Text(1341) + L")  " +
+                EXPECT_EQ(std::vector<std::wstring>{L"locked.jpg  (" + Text(1901) + L")  " +
                                                     platform::WithoutTrailingBackslash(source)},
                           done.notSaved);
             }

@@ -7,6 +7,7 @@
 #include "config/package_strings.h"
 #include "engine/destinations.h"
 #include "engine/report.h"
+#include "selection/scanner.h"
 #include "platform/folder_dialog.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -124,9 +125,9 @@ std::wstring NotSavedLine(const std::wstring& path, int reason) {
 std::vector<std::wstring> NotSavedLines(const engine::BackupSummary& summary) {
     std::vector<std::wstring> lines;
     for (const engine::FailedFile& file : summary.failedFiles)
-        lines.push_back(NotSavedLine(file.path, engine::ReasonText(file.reason)));
+        lines.push_back(NotSavedLine(file.path, engine::FailureReasonText(file.reason)));
     for (const selection::SkippedEntry& entry : summary.skippedEntries)
-        lines.push_back(NotSavedLine(entry.path, engine::ReasonText(entry.reason)));
+        lines.push_back(NotSavedLine(entry.path, selection::SkipReasonText(entry.reason)));
     return lines;
 }
 

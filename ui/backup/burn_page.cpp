@@ -1,7 +1,6 @@
 #include "ui/backup/burn_page.h"
 
 #include "config/package_strings.h"
-#include "engine/report.h"
 #include "platform/text.h"
 #include "selection/category_file.h"
 #include "ui/main_frame.h"
@@ -12,11 +11,6 @@ namespace {
 enum Text : int {
     kQuickTitle = 504,
     kPersonalTitle = 506,
-    kFileNameHeading = 105,
-    kSizeHeading = 106,
-    kFolderHeading = 108,
-    kModifiedHeading = 109,
-    kNotSavedHeading = 133,
     kFoundHead = 1300,
     kSearchingHead = 1301,
     kFoundSoFar = 1302,
@@ -130,16 +124,7 @@ void BackupBurnPage::ShowSummary() {
 
 void BackupBurnPage::ShowDetails() {
     if (scanning_ || !sources_.scanJob) return;
-    selection::FileListTexts texts;
-    texts.name = Text(kFileNameHeading);
-    texts.size = Text(kSizeHeading);
-    texts.modified = Text(kModifiedHeading);
-    texts.folder = Text(kFolderHeading);
-    texts.skipped = Text(kNotSavedHeading);
-    texts.pathTooLong = Text(engine::ReasonText(selection::SkipReason::PathTooLong));
-    texts.folderUnreadable = Text(engine::ReasonText(selection::SkipReason::FolderUnreadable));
-    texts.link = Text(engine::ReasonText(selection::SkipReason::ReparsePoint));
-    (void)selection::WriteFileList(sources_.scanJob->result(), texts, true);
+    (void)selection::WriteFileList(sources_.scanJob->result(), config::LoadPackageString, true);
 }
 
 const selection::ScanResult* BackupBurnPage::PrepareFiles() {

@@ -30,11 +30,13 @@ protected:
             testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
     }
 
+    static std::wstring CategoryFile(selection::SetIndex index) {
+        return config::ResolveUserDataPath(selection::CategoryFileName(index, selection::CategoryFileLanguage()));
+    }
     // The set as the program last wrote it.
     static selection::CategorySet Written(selection::SetIndex index) {
         selection::CategorySet set;
-        (void)selection::LoadCategorySetFrom(
-            config::ResolveUserDataPath(selection::CategoryFileName(index, selection::CategoryFileLanguage())), set);
+        (void)selection::LoadCategorySetFrom(CategoryFile(index), set);
         return set;
     }
 
@@ -55,8 +57,6 @@ protected:
         message.WaitGone();
         return text;
     }
-
-    Program program;
 };
 
 std::vector<std::wstring> Names(const selection::CategorySet& set) {
@@ -85,6 +85,7 @@ std::vector<std::wstring> ScannedNames(const selection::CategorySet& set, const 
 }  // namespace
 
 TEST_F(SelectionPages, QuickPageTicksMusicOffForTheNextScanAndCancelPutsItBack) {
+    Program program;
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);
     const Control music = OpenPage(frame, L"chck_photosvideos", L"chck_music");
@@ -116,6 +117,7 @@ TEST_F(SelectionPages, QuickPageTicksMusicOffForTheNextScanAndCancelPutsItBack) 
 }
 
 TEST_F(SelectionPages, TheEditorMakesACategoryAndRefusesAnotherOfTheSameName) {
+    Program program;
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);
     const Control list = OpenPage(frame, L"chck_personal", L"listview_categories");
@@ -178,6 +180,7 @@ TEST_F(SelectionPages, TheEditorMakesACategoryAndRefusesAnotherOfTheSameName) {
 }
 
 TEST_F(SelectionPages, OptionsSizeFieldFollowsItsBoxAndCommitStoresTheIncludeMode) {
+    Program program;
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);
     const struct {
@@ -204,5 +207,40 @@ TEST_F(SelectionPages, OptionsSizeFieldFollowsItsBoxAndCommitStoresTheIncludeMod
         ASSERT_TRUE(selection::LoadFilterLists(lists));
         EXPECT_EQ(lists.includeMode, mode.includeMode);
     }
+    EXPECT_EQ(program.Close(), 0u);
+}
+
+TEST_F(SelectionPages, TwoHundredCategoriesAreListedTickedAndEdited) {
+    selection::CategorySet large;
+    for (int i = 0; i < 200; ++i) {
+        const std::wstring number = std::to_wstring(1000 + i).substr(1);
+        selection::CategoryTree tree{selection::MakeDescriptionNode(L"Category " + number, true, 1)};
+        tree.category.children.push_back(selection::MakeDescriptionNode(L"Type " + number, true));
+        selection::ParseExtensionList(L"*.X" + number, tree.category.children.back());
+        large.categories.push_back(std::move(tree));
+    }
+    CreateDirectoryW(config::Config().userDataFolder.c_str(), nullptr);
+    ASSERT_TRUE(selection::SaveCategorySetTo(CategoryFile(selection::SetIndex::Personal), large));
+
+    Program program;
+    const Control frame = program.MainWindow();
+    ASSERT_TRUE(frame);
+    const Control list = OpenPage(frame, L"chck_personal", L"listview_categories");
+    ASSERT_TRUE(WaitFor("every category listed", [&] { return list.RowCount() == 200; }));
+    // Space ticks a row off, and the file follows at once.
+    list.SelectRow(150);
+    list.PressKey(VK_SPACE);
+    ASSERT_TRUE(WaitFor("category 150 unticked in the file", [] {
+        const selection::CategorySet written = Written(selection::SetIndex::Personal);
+        return written.categories.size() == 200 && written.categories[150].category.selected == 0;
+    }));
+    list.SelectRow(199);
+    frame.Find(L"butn_editcatg").Click();
+    const Control editor = program.WaitForDialog(L"FileTypeList");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor.Find(L"edit_category_name").Text(), L"Category 199");
+    EXPECT_EQ(editor.Find(L"FileTypeList").RowText(0), L"Type 199(*.X199)");
+    editor.Find(L"butn_back").Click();
+    EXPECT_TRUE(editor.WaitGone());
     EXPECT_EQ(program.Close(), 0u);
 }
