@@ -56,6 +56,22 @@ auto OpenOptions(const wchar_t* radio, const wchar_t* panel) {
     };
 }
 
+// The installer (beside the tests' folder) moved on by its Next button until
+// that button reads `label`.
+Screen SetupPage(const char* file, std::vector<const wchar_t*> labels) {
+    return {file, L"",
+            [labels](Program&, const Control& wizard) {
+                const Control next(GetDlgItem(wizard.hwnd(), IDOK));
+                for (const wchar_t* label : labels) {
+                    next.Click();
+                    windowkit::WaitFor("the installer's " + platform::ToUtf8(label) + " button", [&] {
+                        return next.Text() == label && next.Enabled();
+                    }, 120000);
+                }
+            },
+            L"..\\Setup.exe"};
+}
+
 // A message dialog of the shell gallery (a text number and its flag word).
 Screen Message(const char* file, const wchar_t* arguments) {
     return {file, arguments, [](Program& program, const Control&) { program.WaitForDialog(L"view_text"); },
@@ -118,6 +134,11 @@ const Screen kScreens[] = {
     {"options-quick", L"", OpenOptions(L"rado_1", L"cata_quickbackup")},
     {"options-personal", L"", OpenOptions(L"rado_3", L"cata_simplebackup")},
     {"options-filters", L"", OpenOptions(L"rado_2", L"cata_advancebackup")},
+    {"about", L"",
+     [](Program& program, const Control& frame) {
+         program.ChooseMenuItem(frame.Find(L"Menu1"), 7);
+         program.WaitForDialog(L"view2");
+     }},
     {"menu", L"",
      [](Program& program, const Control& frame) {
          const size_t before = windowkit::TopWindows(program.processId()).size();
@@ -139,6 +160,7 @@ const Screen kScreens[] = {
          const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
          SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
      }},
+<<<<<<< HEAD
     {"backup-searching", L"/Page:2 /Source:Z:\\usr\\share\\",
      [](Program&, const Control& frame) { (void)frame.WaitFor(L"butn_stopscan"); }, L"shell_gallery.exe"},
     {"backup-running", L"/Page:2 /Source:C:\\LmrTour\\source\\",
@@ -166,6 +188,12 @@ const Screen kScreens[] = {
          g_lockedFile = CreateFileW((std::wstring(kTourSource) + L"Pictures\\open in editor.jpg").c_str(),
                                     GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
      }},
+=======
+    SetupPage("setup-welcome", {}),
+    SetupPage("setup-folder", {L"&Install"}),
+    SetupPage("setup-progress", {L"&Install", L"&Next >"}),
+    SetupPage("setup-finish", {L"&Install", L"&Next >", L"&Finish"}),
+>>>>>>> main
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),
