@@ -16,11 +16,8 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "skinengine/tesk.h"
-<<<<<<< HEAD
 #include "ui/backup/backup_pages.h"
-=======
 #include "ui/dialogs/about_box.h"
->>>>>>> main
 #include "ui/dialogs/options_dialog.h"
 #include "ui/pages/category_select_page.h"
 
