@@ -17,6 +17,7 @@
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "selection/tree_selection.h"
 #include "settings/settings_store.h"
 #include "tests/support/testkit.h"
 #include "tests/support/window_kit.h"
@@ -208,16 +209,11 @@ TEST(BackupPages, QuickPersonalAndAdvancedBackupsMakeTheirSetsAndListThem) {
                 SearchOnly(data.personalSet, source);
                 data.scanJob->SetMode(c.mode);
                 data.scanJob->Reset();
-                // The folder tree's collection: the files ticked there.
-                data.collectTreeSelection = [expected](selection::ScanResult& files) {
-                    for (const std::wstring& path : expected) {
-                        selection::ScannedFile file;
-                        file.path = path;
-                        file.size = testkit::ReadFileBytes(path).size();
-                        files.folders.push_back({L"", {file}});
-                    }
-                    return true;
-                };
+                // The advanced page's ticks: one file of docs, all of other.
+                selection::ContentFolder docs{f + L"docs", selection::ContentState::Partial, {}, {L"d.txt"}};
+                selection::ContentFolder other{f + L"other", selection::ContentState::Whole};
+                data.backupTree.LoadContent({{f, selection::ContentState::Partial, {docs, other}, {}}});
+                data.filters = selection::FilterSet{};
             },
             [&](const Control& frame) {
                 ASSERT_TRUE(c.page == 6 ? WaitIdle(frame) : WaitSearched(frame));

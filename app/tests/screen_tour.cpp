@@ -56,6 +56,27 @@ auto OpenOptions(const wchar_t* radio, const wchar_t* panel) {
     };
 }
 
+// The advanced page with its tree partly ticked: the first drive open, its
+// "windows" folder ticked, then opened and its "system32" unticked.
+void PartlyTickedTree(Program& program, const Control& frame) {
+    OpenTile(L"chck_Ebackup", L"chck_AdBackup")(program, frame);
+    const Control tree = frame.WaitFor(L"tree_select_folder");
+    const std::vector<std::wstring> roots = tree.TreeChildren(nullptr);
+    ASSERT_FALSE(roots.empty());
+    const auto listed = [&](const std::vector<std::wstring>& path) {
+        HTREEITEM item = nullptr;
+        windowkit::WaitFor("the tree to list " + platform::ToUtf8(path.back()),
+                           [&] { return (item = tree.TreeItem(path)) != nullptr; });
+        return item;
+    };
+    tree.ClickTreeStateImage(listed({roots[0], L"windows"}));
+    tree.ClickTreeStateImage(listed({roots[0], L"windows", L"system32"}));
+    tree.SelectTreeItem(tree.TreeItem({roots[0], L"windows", L"system32"}));
+    windowkit::WaitFor("the count to end", [&] {
+        return frame.Find(L"view_filenum").Text().find(L"Selected") != std::wstring::npos;
+    });
+}
+
 // The installer (beside the tests' folder) moved on by its Next button until
 // that button reads `label`.
 Screen SetupPage(const char* file, std::vector<const wchar_t*> labels) {
@@ -120,7 +141,7 @@ const Screen kScreens[] = {
      }},
     {"quick-backup", L"", OpenTile(L"chck_Ebackup", L"chck_photosvideos")},
     {"personal-backup", L"", OpenTile(L"chck_Ebackup", L"chck_personal")},
-    {"advanced-backup", L"", OpenTile(L"chck_Ebackup", L"chck_AdBackup")},
+    {"advanced-backup", L"", PartlyTickedTree},
     {"schedule-backup", L"", OpenTile(L"chck_Ebackup", L"chck_schedule")},
     {"quick-file-types", L"", OpenPageDialog(L"chck_photosvideos", L"butn_photo", L"listview_filetypes")},
     {"category-new", L"", OpenPageDialog(L"chck_personal", L"butn_addcatg", L"FileTypeList")},
@@ -160,7 +181,6 @@ const Screen kScreens[] = {
          const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
          SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
      }},
-<<<<<<< HEAD
     {"backup-searching", L"/Page:2 /Source:Z:\\usr\\share\\",
      [](Program&, const Control& frame) { (void)frame.WaitFor(L"butn_stopscan"); }, L"shell_gallery.exe"},
     {"backup-running", L"/Page:2 /Source:C:\\LmrTour\\source\\",
@@ -188,12 +208,10 @@ const Screen kScreens[] = {
          g_lockedFile = CreateFileW((std::wstring(kTourSource) + L"Pictures\\open in editor.jpg").c_str(),
                                     GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
      }},
-=======
     SetupPage("setup-welcome", {}),
     SetupPage("setup-folder", {L"&Install"}),
     SetupPage("setup-progress", {L"&Install", L"&Next >"}),
     SetupPage("setup-finish", {L"&Install", L"&Next >", L"&Finish"}),
->>>>>>> main
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),
