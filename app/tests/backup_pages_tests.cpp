@@ -253,42 +253,55 @@ TEST(BackupPages, QuickPersonalAndAdvancedBackupsMakeTheirSetsAndListThem) {
     }
 }
 
-TEST(BackupPages, QuickBackupFromHomeThroughTheSelectionPage) {
+TEST(BackupPages, QuickAndPersonalBackupsFromHomeThroughTheSelectionPages) {
     const std::wstring source = testkit::CleanTestDrive(L'F');
     const std::wstring sets = testkit::CleanTestDrive(L'E') + L"Sets\\";
-    testkit::WriteTree(source, {{L"trip\\sea.jpg", std::string(70'000, 's')}, {L"notes.txt", "not a photo"}});
+    testkit::WriteTree(source, {{L"trip\\sea.jpg", std::string(70'000, 's')}, {L"notes.odt", "a letter"}});
     config::SetConfiguration(config::ResolveConfiguration(
         testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
-    // The quick backup searches F: alone, as chosen in its options.
-    const settings::SettingsStore store;
-    settings::BackupSettingsStruct record = store.DefaultRecord();
-    record.driveMask = 1u << (L'F' - L'A');
-    record.driveMode = settings::kDrivesAsStored;
-    ASSERT_TRUE(store.WriteBackupSettings(selection::SetIndex::Quick, record));
+    struct Case {
+        const wchar_t* tile;
+        selection::SetIndex set;
+        std::wstring name;
+        std::vector<std::wstring> expected;
+    };
+    const Case cases[] = {
+        {L"chck_photosvideos", selection::SetIndex::Quick, L"From Home", {source + L"trip\\sea.jpg"}},
+        {L"chck_personal", selection::SetIndex::Personal, L"Papers", {source + L"notes.odt", source + L"trip\\sea.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::ToUtf8(c.tile));
+        // The backup searches F: alone, as chosen in its options.
+        const settings::SettingsStore store;
+        settings::BackupSettingsStruct record = store.DefaultRecord();
+        record.driveMask = 1u << (L'F' - L'A');
+        record.driveMode = settings::kDrivesAsStored;
+        ASSERT_TRUE(store.WriteBackupSettings(c.set, record));
 
-    windowkit::Program program;
-    const Control frame = program.MainWindow();
-    ASSERT_TRUE(frame);
-    frame.Find(L"chck_photosvideos").Click();
-    const Control next = frame.WaitFor(L"butn_next");
-    ASSERT_TRUE(next);
-    next.Click();
-    ASSERT_TRUE(frame.WaitFor(L"view_filenum"));
-    ASSERT_TRUE(WaitSearched(frame));
-    StartBackup(frame, sets, L"From Home");
-    const Control dialog = program.WaitForDialog(L"butn_viewreport", kRunWaitMs);
-    ASSERT_TRUE(dialog);
-    EXPECT_NE(std::wstring::npos, dialog.Find(L"view_text").Text().find(Text(65)));
-    dialog.Find(L"butn_ok").Click();
-    EXPECT_TRUE(dialog.WaitGone());
-    frame.Find(L"butn_Home").Click();
-    const Control status = frame.Find(L"view_data");
-    EXPECT_TRUE(WaitFor("home", [&] { return status.Visible(); }));
-    EXPECT_NE(Text(227), status.Text());
-    EXPECT_EQ(0u, program.Close());
+        windowkit::Program program;
+        const Control frame = program.MainWindow();
+        ASSERT_TRUE(frame);
+        frame.Find(c.tile).Click();
+        const Control next = frame.WaitFor(L"butn_next");
+        ASSERT_TRUE(next);
+        next.Click();
+        ASSERT_TRUE(frame.WaitFor(L"view_filenum"));
+        ASSERT_TRUE(WaitSearched(frame));
+        StartBackup(frame, sets, c.name);
+        const Control dialog = program.WaitForDialog(L"butn_viewreport", kRunWaitMs);
+        ASSERT_TRUE(dialog);
+        EXPECT_NE(std::wstring::npos, dialog.Find(L"view_text").Text().find(Text(65)));
+        dialog.Find(L"butn_ok").Click();
+        EXPECT_TRUE(dialog.WaitGone());
+        frame.Find(L"butn_Home").Click();
+        const Control status = frame.Find(L"view_data");
+        EXPECT_TRUE(WaitFor("home", [&] { return status.Visible(); }));
+        EXPECT_NE(Text(227), status.Text());
+        EXPECT_EQ(0u, program.Close());
 
-    ExpectSetHolds(sets + L"From Home", L'F', {source + L"trip\\sea.jpg"});
-    EXPECT_TRUE(Listed(sets + L"From Home"));
+        ExpectSetHolds(sets + c.name, L'F', c.expected);
+        EXPECT_TRUE(Listed(sets + c.name));
+    }
 }
 
 TEST(BackupPages, ATakenNameIsOfferedNumberedAndTooLittleSpaceStartsNothing) {
