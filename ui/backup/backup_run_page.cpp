@@ -304,6 +304,9 @@ void BackupRunPage::ShowOutcome(const engine::BackupOutcome& outcome) {
         case engine::BackupProblem::CannotStart:
             (void)ShowMessage(run_text::kCannotStart, 0, message_flags::kError);
             return;
+        case engine::BackupProblem::SetNotFinished:  // the destination filled up or failed at the end
+            (void)ShowMessage(engine::kSetNotFinishedText, 0, message_flags::kError);
+            return;
         default:  // the road's question or message said why
             return;
     }
