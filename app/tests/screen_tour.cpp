@@ -11,6 +11,7 @@
 
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/version_info.h"
 #include "tests/support/testkit.h"
 #include "tests/support/window_kit.h"
 
@@ -24,6 +25,7 @@ struct Screen {
     const wchar_t* arguments;                                  // for the program
     std::function<void(Program&, const Control& frame)> walk;  // from the main window to the screen
     const wchar_t* program = L"LmrBackup.exe";                 // in the program folder, else in the tests' folder
+    std::function<std::wstring()> prepare = nullptr;           // writes what the program reads; more arguments
 };
 
 // A tile of the home panel opened; the page (or a placeholder) shows.
@@ -69,6 +71,25 @@ Screen SetupPage(const char* file, std::vector<const wchar_t*> labels) {
                 }
             },
             L"..\\Setup.exe"};
+}
+
+// An answer of the update tool to a description file with `content`
+// ("{installed}" stands for the installed version; none: no file).
+Screen UpdateAnswer(const char* file, std::string content) {
+    auto prepare = [content]() -> std::wstring {
+        const std::wstring path = platform::JoinPath(testkit::TestRoot(), L"update.txt");
+        DeleteFileW(path.c_str());
+        if (!content.empty()) {
+            std::string text = content;
+            const std::string installed = platform::ToUtf8(platform::ReadVersionString(
+                platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe"), L"FileVersion"));
+            if (const size_t at = text.find("{installed}"); at != std::string::npos) text.replace(at, 11, installed);
+            testkit::WriteFileBytes(path, text);
+        }
+        return L"/Description:" + testkit::QuoteArgument(path);
+    };
+    return {file, L"", [](Program&, const Control& answer) { answer.Find(L"view_text").WaitVisible(); },
+            L"uFreshen.exe", prepare};
 }
 
 // A message dialog of the shell gallery (a text number and its flag word).
@@ -130,6 +151,9 @@ const Screen kScreens[] = {
     SetupPage("setup-folder", {L"&Install"}),
     SetupPage("setup-progress", {L"&Install", L"&Next >"}),
     SetupPage("setup-finish", {L"&Install", L"&Next >", L"&Finish"}),
+    UpdateAnswer("update-up-to-date", "[Update]\nVersion={installed}\nAddress=https://velmora.example/lumenar/download\n"),
+    UpdateAnswer("update-newer", "[Update]\nVersion=1.2.0.0\nAddress=https://velmora.example/lumenar/download\n"),
+    UpdateAnswer("update-unreadable", ""),
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),
@@ -178,11 +202,14 @@ TEST_P(Tour, Screen) {
     const Screen& screen = GetParam();
     wchar_t out[MAX_PATH] = {};
     ASSERT_TRUE(GetEnvironmentVariableW(L"LMR_TOUR_OUT", out, MAX_PATH)) << "LMR_TOUR_OUT names the output folder";
-    const std::wstring folder =
-        lstrcmpiW(screen.program, L"LmrBackup.exe") == 0 ? testkit::ProgramFolder() : platform::ModuleFolder();
+    const std::wstring folder = platform::FileExists(platform::JoinPath(testkit::ProgramFolder(), screen.program))
+                                    ? testkit::ProgramFolder()
+                                    : platform::ModuleFolder();
     // The pointer stays off the windows, so no control shows its hover look.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-    Program program(platform::JoinPath(folder, screen.program), screen.arguments);
+    const std::wstring more = screen.prepare ? screen.prepare() : std::wstring();
+    const std::wstring arguments = std::wstring(screen.arguments) + (more.empty() || !*screen.arguments ? L"" : L" ") + more;
+    Program program(platform::JoinPath(folder, screen.program), arguments);
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);
     if (screen.walk) screen.walk(program, frame);
