@@ -4,12 +4,14 @@
 // the message loop. Lives on the entry point's stack; first thread only.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "selection/category.h"
 #include "selection/filters.h"
+#include "selection/folder_tree.h"
 #include "selection/scanner.h"
 #include "ui/main_frame.h"
 #include "ui/skin/host.h"
@@ -32,7 +34,9 @@ struct StartupParams {
 [[nodiscard]] std::vector<TeskHandle> LoadPluginFolder(const std::wstring& folder);
 
 // What the pages share: both category sets, the filters, the folders a scan
-// leaves out, the scan job that reads them, and the user's documents folder.
+// leaves out, the scan job that reads them, the user's documents folder, the
+// ticks of the folder trees, and the advanced backup's full-or-incremental
+// flag.
 struct ApplicationData {
     selection::CategorySet quickSet;
     selection::CategorySet personalSet;
@@ -40,6 +44,12 @@ struct ApplicationData {
     selection::ScanFolders scanFolders;
     std::unique_ptr<selection::ScanJob> scanJob;
     std::wstring documentsFolder;
+    // The ticks of the advanced backup (page 5) and of the schedule wizard's
+    // tree (page 12). A run takes `Content()` on this thread and hands it to
+    // `selection::CollectSelection` on its worker.
+    selection::FolderTree backupTree;
+    selection::FolderTree scheduleTree;
+    bool advancedFullBackup = true;
 };
 
 class Application : public skin::Host {
@@ -75,6 +85,7 @@ private:
     ui::MainFrameActions FrameActions();
     void LoadApplicationData();
     void RegisterPages();
+    bool CollectTreeSelection(selection::ScanResult& files);
 
     StartupParams params_;
     DWORD threadId_ = 0;

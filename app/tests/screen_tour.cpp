@@ -25,7 +25,7 @@ struct Screen {
     const wchar_t* arguments;                                  // for the program
     std::function<void(Program&, const Control& frame)> walk;  // from the main window to the screen
     const wchar_t* program = L"LmrBackup.exe";                 // in the program folder, else in the tests' folder
-    std::function<std::wstring()> prepare = nullptr;           // writes what the program reads; more arguments
+    std::function<void()> prepare = nullptr;                   // before the program starts
 };
 
 // A tile of the home panel opened; the page (or a placeholder) shows.
@@ -57,6 +57,27 @@ auto OpenOptions(const wchar_t* radio, const wchar_t* panel) {
     };
 }
 
+// The advanced page with its tree partly ticked: the first drive open, its
+// "windows" folder ticked, then opened and its "system32" unticked.
+void PartlyTickedTree(Program& program, const Control& frame) {
+    OpenTile(L"chck_Ebackup", L"chck_AdBackup")(program, frame);
+    const Control tree = frame.WaitFor(L"tree_select_folder");
+    const std::vector<std::wstring> roots = tree.TreeChildren(nullptr);
+    ASSERT_FALSE(roots.empty());
+    const auto listed = [&](const std::vector<std::wstring>& path) {
+        HTREEITEM item = nullptr;
+        windowkit::WaitFor("the tree to list " + platform::ToUtf8(path.back()),
+                           [&] { return (item = tree.TreeItem(path)) != nullptr; });
+        return item;
+    };
+    tree.ClickTreeStateImage(listed({roots[0], L"windows"}));
+    tree.ClickTreeStateImage(listed({roots[0], L"windows", L"system32"}));
+    tree.SelectTreeItem(tree.TreeItem({roots[0]}));  // the drive and its partly ticked folders in view
+    windowkit::WaitFor("the count to end", [&] {
+        return frame.Find(L"view_filenum").Text().find(L"Selected") != std::wstring::npos;
+    });
+}
+
 // The installer (beside the tests' folder) moved on by its Next button until
 // that button reads `label`.
 Screen SetupPage(const char* file, std::vector<const wchar_t*> labels) {
@@ -73,23 +94,23 @@ Screen SetupPage(const char* file, std::vector<const wchar_t*> labels) {
             L"..\\Setup.exe"};
 }
 
-// An answer of the update tool to a description file with `content`
-// ("{installed}" stands for the installed version; none: no file).
+// An answer of the update tool to the description file "C:\LmrTour\update.txt"
+// holding `content` ("{installed}" stands for the installed version; none: no file).
 Screen UpdateAnswer(const char* file, std::string content) {
-    auto prepare = [content]() -> std::wstring {
-        const std::wstring path = platform::JoinPath(testkit::TestRoot(), L"update.txt");
+    auto prepare = [content] {
+        const std::wstring path = L"C:\\LmrTour\\update.txt";
+        CreateDirectoryW(L"C:\\LmrTour", nullptr);
         DeleteFileW(path.c_str());
-        if (!content.empty()) {
-            std::string text = content;
-            const std::string installed = platform::ToUtf8(platform::ReadVersionString(
-                platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe"), L"FileVersion"));
-            if (const size_t at = text.find("{installed}"); at != std::string::npos) text.replace(at, 11, installed);
-            testkit::WriteFileBytes(path, text);
-        }
-        return L"/Description:" + testkit::QuoteArgument(path);
+        if (content.empty()) return;
+        std::string text = content;
+        const std::string installed = platform::ToUtf8(platform::ReadVersionString(
+            platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe"), L"FileVersion"));
+        if (const size_t at = text.find("{installed}"); at != std::string::npos) text.replace(at, 11, installed);
+        testkit::WriteFileBytes(path, text);
     };
-    return {file, L"", [](Program&, const Control& answer) { answer.Find(L"view_text").WaitVisible(); },
-            L"uFreshen.exe", prepare};
+    return {file, L"/Description:C:\\LmrTour\\update.txt",
+            [](Program&, const Control& answer) { answer.Find(L"view_text").WaitVisible(); },
+            L"..\\program\\uFreshen.exe", prepare};
 }
 
 // A message dialog of the shell gallery (a text number and its flag word).
@@ -97,6 +118,39 @@ Screen Message(const char* file, const wchar_t* arguments) {
     return {file, arguments, [](Program& program, const Control&) { program.WaitForDialog(L"view_text"); },
             L"shell_gallery.exe"};
 }
+
+// The backup screens' files: C:\LmrTour\source, C:\LmrTour\sets.
+constexpr wchar_t kTourSource[] = L"C:\\LmrTour\\source\\";
+constexpr wchar_t kTourSets[] = L"C:\\LmrTour\\sets\\";
+
+void MakeTourFiles(const std::vector<testkit::FileSpec>& files) {
+    testkit::DeleteTree(L"C:\\LmrTour");
+    testkit::WriteTree(kTourSource, files);
+}
+
+// A sparse video of `bytes`: made at once, copied for a while.
+void MakeSparseVideo(const std::wstring& path, long long bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER size{};
+    size.QuadPart = bytes;
+    SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+}
+
+// The quick backup's search page once its search ended, then "Back Up Now"
+// into the tour's sets folder.
+void BackUpFromSearchPage(const Control& frame, const wchar_t* name) {
+    const Control count = frame.WaitFor(L"view_filenum");
+    windowkit::WaitFor("the search to end", [&] { return !count.Text().empty(); }, 60000);
+    frame.Find(L"edit_harddisc_folder").SetText(kTourSets);
+    frame.Find(L"edit_backup_name").SetText(name);
+    frame.Find(L"butn_backup").Click();
+}
+
+// Held open without sharing while the result screen is made, so the run
+// lists it as not saved.
+HANDLE g_lockedFile = nullptr;
 
 const Screen kScreens[] = {
     {"home-backup", L"", nullptr},
@@ -107,7 +161,7 @@ const Screen kScreens[] = {
      }},
     {"quick-backup", L"", OpenTile(L"chck_Ebackup", L"chck_photosvideos")},
     {"personal-backup", L"", OpenTile(L"chck_Ebackup", L"chck_personal")},
-    {"advanced-backup", L"", OpenTile(L"chck_Ebackup", L"chck_AdBackup")},
+    {"advanced-backup", L"", PartlyTickedTree},
     {"schedule-backup", L"", OpenTile(L"chck_Ebackup", L"chck_schedule")},
     {"quick-file-types", L"", OpenPageDialog(L"chck_photosvideos", L"butn_photo", L"listview_filetypes")},
     {"category-new", L"", OpenPageDialog(L"chck_personal", L"butn_addcatg", L"FileTypeList")},
@@ -146,6 +200,33 @@ const Screen kScreens[] = {
      [](Program&, const Control& frame) {
          const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
          SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
+     }},
+    {"backup-searching", L"/Page:2 /Source:Z:\\usr\\share\\",
+     [](Program&, const Control& frame) { (void)frame.WaitFor(L"butn_stopscan"); }, L"shell_gallery.exe"},
+    {"backup-running", L"/Page:2 /Source:C:\\LmrTour\\source\\",
+     [](Program&, const Control& frame) {
+         BackUpFromSearchPage(frame, L"Holiday photos");
+         const Control percent = frame.Find(L"view_percent");
+         windowkit::WaitFor("some progress", [&] { return percent.Visible() && percent.Text() != L"0%"; }, 60000);
+     },
+     L"shell_gallery.exe",
+     [] {
+         MakeTourFiles({{L"Pictures\\beach.jpg", std::string(40'000, 'b')}, {L"Videos\\", ""}});
+         MakeSparseVideo(std::wstring(kTourSource) + L"Videos\\holiday.mp4", 6LL << 30);
+     }},
+    {"backup-result", L"/Page:2 /Source:C:\\LmrTour\\source\\",
+     [](Program& program, const Control& frame) {
+         BackUpFromSearchPage(frame, L"Family");
+         program.WaitForDialog(L"butn_viewreport", 60000);
+     },
+     L"shell_gallery.exe",
+     [] {
+         MakeTourFiles({{L"Pictures\\garden.jpg", std::string(120'000, 'g')},
+                        {L"Pictures\\party.png", std::string(80'000, 'p')},
+                        {L"Music\\song.mp3", std::string(300'000, 'm')},
+                        {L"Pictures\\open in editor.jpg", "busy"}});
+         g_lockedFile = CreateFileW((std::wstring(kTourSource) + L"Pictures\\open in editor.jpg").c_str(),
+                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
      }},
     SetupPage("setup-welcome", {}),
     SetupPage("setup-folder", {L"&Install"}),
@@ -202,14 +283,12 @@ TEST_P(Tour, Screen) {
     const Screen& screen = GetParam();
     wchar_t out[MAX_PATH] = {};
     ASSERT_TRUE(GetEnvironmentVariableW(L"LMR_TOUR_OUT", out, MAX_PATH)) << "LMR_TOUR_OUT names the output folder";
-    const std::wstring folder = platform::FileExists(platform::JoinPath(testkit::ProgramFolder(), screen.program))
-                                    ? testkit::ProgramFolder()
-                                    : platform::ModuleFolder();
+    const std::wstring folder =
+        lstrcmpiW(screen.program, L"LmrBackup.exe") == 0 ? testkit::ProgramFolder() : platform::ModuleFolder();
+    if (screen.prepare) screen.prepare();
     // The pointer stays off the windows, so no control shows its hover look.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-    const std::wstring more = screen.prepare ? screen.prepare() : std::wstring();
-    const std::wstring arguments = std::wstring(screen.arguments) + (more.empty() || !*screen.arguments ? L"" : L" ") + more;
-    Program program(platform::JoinPath(folder, screen.program), arguments);
+    Program program(platform::JoinPath(folder, screen.program), screen.arguments);
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);
     if (screen.walk) screen.walk(program, frame);
