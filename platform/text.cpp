@@ -59,4 +59,22 @@ bool CopyToFixed(wchar_t* buffer, size_t capacity, std::wstring_view text) {
     return true;
 }
 
+std::wstring FillFormat(std::wstring_view format, std::initializer_list<std::wstring> values) {
+    std::wstring text;
+    const std::wstring* next = values.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+        const wchar_t place = i + 1 < format.size() && format[i] == L'%' ? format[i + 1] : 0;
+        if (place == L'%') {
+            text += L'%';
+            ++i;
+        } else if ((place == L's' || place == L'd') && next != values.end()) {
+            text += *next++;
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Text conversions and comparisons. The program keeps UTF-16 everywhere; UTF-8
 // exists only at the libxml2 boundary and is converted here.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,9 @@ namespace platform {
 // Copies text into a fixed buffer of `capacity` characters (terminator
 // included). Returns false, leaving an empty string, when it does not fit.
 [[nodiscard]] bool CopyToFixed(wchar_t* buffer, size_t capacity, std::wstring_view text);
+
+// Puts `values` in order into the "%s" and "%d" places of a format from the
+// string package ("%%" gives "%"); places without a value stay as they are.
+[[nodiscard]] std::wstring FillFormat(std::wstring_view format, std::initializer_list<std::wstring> values);
 
 }  // namespace platform
