@@ -15,7 +15,12 @@
 #include "settings/settings_store.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "schedule/history_rows.h"
 #include "skinengine/tesk.h"
+#include "ui/schedule/history_page.h"
+#include "ui/schedule/reschedule_page.h"
+#include "ui/schedule/run_page.h"
+#include "ui/schedule/schedule_settings_page.h"
 
 namespace app {
 namespace {
@@ -131,7 +136,49 @@ ui::MainFrameActions Application::FrameActions() {
         }
         return newest;
     };
+    actions.scheduleNotice = []() -> std::optional<std::wstring> {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        const std::optional<schedule::ScheduleListing> listing = schedule::ReadScheduleListing(now);
+        return listing ? schedule::OverdueNotice(listing->rows, now) : std::nullopt;
+    };
     return actions;
+}
+
+// The scheduling pages: the history, the wizards' schedule steps after their
+// selection pages (8 quick, 10 personal, 12 advanced), editing and running.
+void Application::AddSchedulePages(ui::MainFrame& frame) {
+    frame.SetPageFactory(ui::kHistoryPage, [this](ui::MainFrame& f, int number, skin::Control layer) {
+        return ui::HistoryPage::Make(f, number, layer, [this, &f](int scanMode, int page) {
+            data_.scanJob->SetMode(scanMode);
+            data_.scanJob->Reset();
+            f.ShowPage(page);
+        });
+    });
+    const auto categorySelection = [this](selection::SetIndex set, int32_t kind) {
+        return [this, set, kind]() -> std::optional<ui::WizardSelection> {
+            ui::WizardSelection chosen;
+            chosen.kind = kind;
+            chosen.incremental = !data_.scanJob->fullBackup();
+            chosen.categoryFile = selection::ResolveCategoryFile(set);
+            return chosen;
+        };
+    };
+    const struct {
+        int page, previous;
+        ui::WizardSelectionSource selection;
+    } steps[] = {
+        {9, 8, categorySelection(selection::SetIndex::Quick, project::kQuickCategoryProject)},
+        {11, 10, categorySelection(selection::SetIndex::Personal, project::kPersonalCategoryProject)},
+        {13, 12, {}},  // the advanced selection page hands its ticked tree over once it exists
+    };
+    for (const auto& step : steps) {
+        frame.SetPageFactory(step.page, [step](ui::MainFrame& f, int number, skin::Control layer) {
+            return ui::ScheduleSettingsPage::Make(f, number, layer, step.previous, step.selection);
+        });
+    }
+    frame.SetPageFactory(ui::kReschedulePage, &ui::ReschedulePage::Make);
+    frame.SetPageFactory(ui::kRunPage, &ui::RunPage::Make);
 }
 
 // A file that cannot be read leaves its part empty; the pages report it when
@@ -163,6 +210,7 @@ bool Application::InitInstance() {
     // The frame starts from the backup settings of both sets.
     settings::SettingsStore().LoadInto(data_.quickSet, data_.personalSet);
     mainFrame_ = std::make_unique<ui::MainFrame>(FrameActions());
+    AddSchedulePages(*mainFrame_);
     if (!mainFrame_->CreateAndShow(params_.showCommand)) mainFrame_.reset();
     return true;
 }

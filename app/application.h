@@ -73,6 +73,7 @@ public:
 private:
     [[nodiscard]] std::wstring UiFolder() const;
     ui::MainFrameActions FrameActions();
+    void AddSchedulePages(ui::MainFrame& frame);
     void LoadApplicationData();
 
     StartupParams params_;

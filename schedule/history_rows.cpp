@@ -5,6 +5,8 @@
 #include "config/package_strings.h"
 #include "platform/filetime.h"
 #include "platform/text.h"
+#include "project/project_document.h"
+#include "schedule/schedule_file.h"
 
 namespace schedule {
 namespace {
@@ -69,6 +71,15 @@ std::optional<SYSTEMTIME> MissedDue(const HistoryRow& row, const SYSTEMTIME& now
     return due;
 }
 
+// When the project file was made (local ticks); 0 when unknown.
+uint64_t CreationTicks(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    FILETIME local{};
+    FileTimeToLocalFileTime(&data.ftCreationTime, &local);
+    return platform::ToTicks(local);
+}
+
 int CompareText(const std::wstring& a, const std::wstring& b) {
     const int order = CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                                            static_cast<int>(b.size()), TRUE);
@@ -92,6 +103,25 @@ int Compare(const HistoryRow& a, const HistoryRow& b, HistoryColumn column) {
 }
 
 }  // namespace
+
+std::optional<ScheduleListing> ReadScheduleListing(const SYSTEMTIME& now) {
+    ScheduleListing listing;
+    {
+        ScheduleFile file;
+        if (!file.Load()) return std::nullopt;
+        listing.entries = file.Enumerate();
+    }
+    for (const ScheduleNode& entry : listing.entries) {
+        HistoryRow row;
+        if (!project::ProjectDocumentReader::Read(entry.projectFile, row.record)) continue;
+        row.projectFile = entry.projectFile;
+        row.node = entry;
+        row.nextRun = NextRun(entry, now);
+        row.createdAt = CreationTicks(entry.projectFile);
+        listing.rows.push_back(std::move(row));
+    }
+    return listing;
+}
 
 std::wstring FormatRunTime(const SYSTEMTIME& time) {
     if (!Ticks(time)) return L"";

@@ -36,6 +36,15 @@ struct HistoryRow {
     bool running = false;
 };
 
+// The schedule file's listed entries and a row for each whose project file
+// can be read, with its next run seen from `now`; nullopt when the schedule
+// file cannot be loaded. COM must be initialised (the project reader).
+struct ScheduleListing {
+    std::vector<ScheduleNode> entries;
+    std::vector<HistoryRow> rows;
+};
+[[nodiscard]] std::optional<ScheduleListing> ReadScheduleListing(const SYSTEMTIME& now);
+
 // How the list words a row; the defaults are the configuration's.
 struct HistoryTextOptions {
     bool showLastResult = true;

@@ -248,6 +248,19 @@ void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF 
                                    {cx + s * 0.18f, cy + s * 0.24f},
                                    {cx + s * 0.18f, cy - s * 0.1f}};
         g.DrawLines(&p, walls, 4);
+    } else if (name == L"up" || name == L"down") {
+        Gdiplus::Pen p(Plus(ink), s * 0.09f);
+        Round(p);
+        const float d = name == L"up" ? -s * 0.1f : s * 0.1f;
+        Gdiplus::PointF chevron[] = {{cx - s * 0.2f, cy - d}, {cx, cy + d}, {cx + s * 0.2f, cy - d}};
+        g.DrawLines(&p, chevron, 3);
+    } else if (name == L"calendar") {
+        Gdiplus::Pen p(Plus(ink), s * 0.07f);
+        Round(p);
+        g.DrawRectangle(&p, cx - s * 0.24f, cy - s * 0.18f, s * 0.48f, s * 0.42f);
+        g.DrawLine(&p, cx - s * 0.24f, cy - s * 0.04f, cx + s * 0.24f, cy - s * 0.04f);
+        g.DrawLine(&p, cx - s * 0.12f, cy - s * 0.28f, cx - s * 0.12f, cy - s * 0.14f);
+        g.DrawLine(&p, cx + s * 0.12f, cy - s * 0.28f, cx + s * 0.12f, cy - s * 0.14f);
     } else if (name == L"grip") {
         Gdiplus::SolidBrush b(Plus(ink));
         const float dot = s * 0.14f, step = s * 0.26f;
