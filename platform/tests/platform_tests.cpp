@@ -62,6 +62,21 @@ TEST(Text, Utf8AndCase) {
     EXPECT_EQ(small[0], L'\0');
 }
 
+TEST(Text, FillFormatPutsValuesInOrder) {
+    const struct {
+        const wchar_t* format;
+        std::initializer_list<std::wstring> values;
+        const wchar_t* filled;
+    } cases[] = {
+        {L"Your backup \"%s\" was last made %d days ago.", {L"Photos", L"9"}, L"Your backup \"Photos\" was last made 9 days ago."},
+        {L"%d%%", {L"42"}, L"42%"},
+        {L"%s and %s", {L"one"}, L"one and %s"},
+        {L"no places", {L"x"}, L"no places"},
+        {L"%x %", {L"v"}, L"%x %"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FillFormat(c.format, c.values), c.filled) << c.format;
+}
+
 TEST(CommandLine, Switches) {
     const std::wstring line =
         L"\"C:\\P\\LmrBackup.exe\" /ScheduleOnly:\"C:\\Users\\J\u00FCrgen\\My Projects\\a.xml\" "
