@@ -1,5 +1,6 @@
 #include "engine/backup_job.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/catalogue/set_layout.h"
@@ -58,8 +59,8 @@ int16_t BackupJob::Notify(BackupEvent event, intptr_t argument) const {
     return progress_ ? static_cast<int16_t>(progress_(event, argument, userData_)) : 0;
 }
 
-int16_t BackupJob::NotifyProgress(uint32_t done, uint32_t steps) const {
-    ProgressInfo info{Percent(done, steps), static_cast<int32_t>(done)};
+int16_t BackupJob::NotifyProgress(uint32_t done, uint32_t steps, uint64_t fileBytesDone) const {
+    ProgressInfo info{Percent(done, steps), static_cast<int32_t>(done), fileBytesDone};
     return Notify(BackupEvent::Progress, reinterpret_cast<intptr_t>(&info));
 }
 
@@ -146,7 +147,7 @@ int16_t BackupJob::CopyFiles(BackupSummary* summary, std::vector<SavedSource>& s
         if (ownCopy) {
             outcome = SaveFile(*ownCopy);
         } else if (!refused) {
-            outcome = ReplayChunks(ahead.TakeNext());
+            outcome = ReplayChunks(ahead.TakeNext(), file.size);
         }
         if (outcome.ok) {
             saved.push_back({file.path, outcome.sourceLastWrite});
@@ -182,14 +183,14 @@ void BackupJob::QueueFollowingFiles(const std::vector<const selection::ScannedFi
 
 CopyOutcome BackupJob::SaveFile(const FileCopyJob& job) {
     return CopyIntoSet(
-        job, [this](uint64_t) { return ReportChunk(); }, buffer_);
+        job, [this](uint64_t written) { return ReportChunk(written); }, buffer_);
 }
 
 // Gives the chunk events of a file the pool copied; a stop among them cancels
 // the file as a stop during its copy would.
-CopyOutcome BackupJob::ReplayChunks(const FileCopyResult& copy) {
+CopyOutcome BackupJob::ReplayChunks(const FileCopyResult& copy, uint64_t size) {
     for (uint32_t chunk = 0; chunk < copy.chunks; ++chunk) {
-        if (!ReportChunk()) {
+        if (!ReportChunk(std::min<uint64_t>(uint64_t{chunk + 1} * kCopyChunkSize, size))) {
             DeleteFileW(platform::ExtendedLengthPath(copy.destination).c_str());
             CopyOutcome cancelled;
             cancelled.reason = FailureReason::Cancelled;
@@ -199,9 +200,9 @@ CopyOutcome BackupJob::ReplayChunks(const FileCopyResult& copy) {
     return copy.outcome;
 }
 
-bool BackupJob::ReportChunk() {
+bool BackupJob::ReportChunk(uint64_t fileBytesDone) {
     if (!progress_) return true;
-    chunkCancel_ = NotifyProgress(currentIndex_, totalSteps_);
+    chunkCancel_ = NotifyProgress(currentIndex_, totalSteps_, fileBytesDone);
     return !Stops(chunkCancel_);
 }
 

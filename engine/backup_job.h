@@ -39,6 +39,7 @@ enum class BackupEvent : int32_t { Begin = 0, Progress = 1, End = 2, Error = 3 }
 struct ProgressInfo {
     int32_t percent = 0;
     int32_t filesDone = 0;
+    uint64_t fileBytesDone = 0;  // of the file being saved (file `filesDone`); 0 between files
 };
 
 // Begin: argument = number of files; Progress: argument = ProgressInfo*
@@ -106,14 +107,14 @@ public:
 
 private:
     int16_t Notify(BackupEvent event, intptr_t argument) const;
-    int16_t NotifyProgress(uint32_t done, uint32_t steps) const;
+    int16_t NotifyProgress(uint32_t done, uint32_t steps, uint64_t fileBytesDone = 0) const;
     int16_t CopyFiles(BackupSummary* summary, std::vector<SavedSource>& saved);
     FileCopyJob CopyJobFor(const selection::ScannedFile& file) const;
     void QueueFollowingFiles(const std::vector<const selection::ScannedFile*>& files, size_t current, size_t& queued,
                              CopyAhead& ahead) const;
     CopyOutcome SaveFile(const FileCopyJob& job);
-    CopyOutcome ReplayChunks(const FileCopyResult& copy);
-    bool ReportChunk();
+    CopyOutcome ReplayChunks(const FileCopyResult& copy, uint64_t size);
+    bool ReportChunk(uint64_t fileBytesDone);
     bool EnsureFolder(const std::wstring& folder);
     void FinishSet();
     int16_t Abort(int16_t value);

@@ -1,7 +1,18 @@
 #pragma once
-// Command-line switches: "/" or "-", a name, ":", and a value that may stand in
-// double quotes; switches are separated by blanks or tabs; a token without ":"
-// is ignored; names compare without regard to case.
+// Command-line switches: "/" or "-", a name, ":", and a value; switches are
+// separated by blanks or tabs; a token without ":" is ignored; names compare
+// without regard to case.
+//
+// Two spellings of a switch are read alike:
+// - as written by hand or by the scheduler, `/Name:"value"`: quotes only group
+//   (blanks inside them do not split) and a backslash is an ordinary
+//   character, so `/Folder:"E:\"` is E:\;
+// - as a starter writes an argument by the standard Windows rules (the rules
+//   of CommandLineToArgvW): `"/Name:\"value\""` or `/Name:\"value\"`, with
+//   backslash-escaped quotes, after which the value loses its surrounding
+//   quotes.
+// A token is read by the standard rules when it starts with a quote or its
+// value starts with an escaped quote.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -80,12 +80,18 @@ bool ScheduleFile::Load() {
     return root_ != nullptr;
 }
 
-std::vector<ScheduleNode> ScheduleFile::Enumerate() const {
+std::vector<ScheduleNode> ScheduleFile::AllEntries() const {
     std::vector<ScheduleNode> nodes;
     ForEachEntry(root_, [&nodes](xmlNode*, const ScheduleNode& node) {
-        if (platform::FileExists(node.projectFile)) nodes.push_back(node);
+        nodes.push_back(node);
         return true;
     });
+    return nodes;
+}
+
+std::vector<ScheduleNode> ScheduleFile::Enumerate() const {
+    std::vector<ScheduleNode> nodes = AllEntries();
+    std::erase_if(nodes, [](const ScheduleNode& node) { return !platform::FileExists(node.projectFile); });
     return nodes;
 }
 

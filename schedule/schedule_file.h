@@ -43,6 +43,8 @@ public:
     // The entries in file order whose project file exists; entries whose
     // project is gone stay in the file but are not listed.
     [[nodiscard]] std::vector<ScheduleNode> Enumerate() const;
+    // Every entry in file order, those whose project file is gone too.
+    [[nodiscard]] std::vector<ScheduleNode> AllEntries() const;
     // The first listed entry with this id (case ignored).
     [[nodiscard]] std::optional<ScheduleNode> GetById(std::wstring_view id) const;
 

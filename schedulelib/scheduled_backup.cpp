@@ -4,9 +4,7 @@
 #include <vector>
 
 #include "config/package_strings.h"
-#include "engine/catalogue/catalogue.h"
-#include "engine/destinations.h"
-#include "engine/drives/drive_identity.h"
+#include "engine/backup_run.h"
 #include "engine/report.h"
 #include "platform/atomic_file.h"
 #include "platform/filetime.h"
@@ -37,7 +35,6 @@ enum Text : int {
 // The style of the backup page's free-space message.
 constexpr UINT kNotEnoughSpaceFlags = 12353;
 constexpr UINT kDestinationQuestionFlags = MB_RETRYCANCEL | MB_ICONWARNING;
-constexpr int kMaxSetNumber = 10000;
 constexpr wchar_t kIndent[] = L"   ";
 enum StatusState { kShowStatus = 0, kStatusText = 1, kHideStatus = 2 };
 
@@ -70,64 +67,52 @@ private:
     std::atomic<bool> stop_{false};
 };
 
-// The engine's run events turned into the caller's progress: the file being
-// saved and the percentage.
-struct JobProgress {
-    Caller* caller;
-    std::vector<const std::wstring*> files;
-
-    const wchar_t* FileAt(int32_t index) const {
-        if (files.empty()) return nullptr;
-        return files[std::min(static_cast<size_t>(std::max(index, 0)), files.size() - 1)]->c_str();
-    }
-};
-
-int16_t OnJobEvent(engine::BackupEvent event, intptr_t argument, void* userData) {
-    auto& progress = *static_cast<JobProgress*>(userData);
-    switch (event) {
-        case engine::BackupEvent::Begin:
-            return progress.caller->GoOn(nullptr, 0) ? 0 : engine::kStopRun;
-        case engine::BackupEvent::Progress: {
-            const auto* info = reinterpret_cast<const engine::ProgressInfo*>(argument);
-            return progress.caller->GoOn(progress.FileAt(info->filesDone), info->percent) ? 0 : engine::kStopRun;
-        }
-        case engine::BackupEvent::End:
-            return progress.caller->GoOn(nullptr, 100) ? 0 : engine::kStopRun;
-        case engine::BackupEvent::Error:
-            return 0;  // counted in the summary
-    }
-    return 0;
+// The project's file list as the road's request: the set named after the
+// project, the catalogue recording the project's type and kind.
+engine::BackupRequest RequestFor(const selection::ScanResult& files, const std::wstring& destination,
+                                 const project::ProjectRecord& record) {
+    engine::BackupRequest request;
+    request.files = &files;
+    request.destination = destination;
+    request.setName = record.projectName;
+    request.comment = record.comment;
+    if (record.projectKind != project::kTreeProject) request.categorySource = record.categoryFile;
+    request.backupType = record.backupType;
+    request.backupProject = record.projectKind;
+    request.openReport = false;  // nobody is at the screen to read it now
+    return request;
 }
 
-std::vector<const std::wstring*> FilePaths(const selection::ScanResult& files) {
-    std::vector<const std::wstring*> paths;
-    for (const selection::ScannedFolder& folder : files.folders)
-        for (const selection::ScannedFile& file : folder.files) paths.push_back(&file.path);
-    return paths;
+// The caller's callbacks as the road asks them: questions through the message
+// callback (only IDRETRY retries), the progress with the file being saved.
+engine::BackupCallbacks RoadCallbacks(Caller& caller) {
+    engine::BackupCallbacks callbacks;
+    callbacks.retryDestination = [&caller] {
+        return caller.Ask(kDestinationQuestion, kDestinationQuestionFlags) == IDRETRY;
+    };
+    callbacks.notEnoughSpace = [&caller] { (void)caller.Ask(kNotEnoughSpaceText, kNotEnoughSpaceFlags); };
+    callbacks.copying = [&caller](const std::wstring& setFolder) { caller.Status(kStatusText, setFolder); };
+    callbacks.progress = [&caller](const engine::BackupProgress& progress) {
+        return caller.GoOn(progress.currentFile ? progress.currentFile->c_str() : nullptr, progress.percent);
+    };
+    return callbacks;
 }
 
-// The destination folder exists and takes files; the caller may retry.
-bool PrepareDestination(const std::wstring& destination, const Caller& caller) {
-    for (;;) {
-        if (!destination.empty() && platform::CreateFolderTree(destination) && !engine::IsNotWritable(destination))
-            return true;
-        if (caller.Ask(kDestinationQuestion, kDestinationQuestionFlags) != IDRETRY) return false;
+RunProblem ProblemOf(engine::BackupProblem problem) {
+    switch (problem) {
+        case engine::BackupProblem::None:
+            return RunProblem::None;
+        case engine::BackupProblem::DestinationUnavailable:
+        case engine::BackupProblem::NameDeclined:
+            return RunProblem::DestinationUnavailable;
+        case engine::BackupProblem::NotEnoughSpace:
+            return RunProblem::NotEnoughSpace;
+        case engine::BackupProblem::CannotStart:
+            return RunProblem::CannotStart;
+        case engine::BackupProblem::Stopped:
+            return RunProblem::Stopped;
     }
-}
-
-// The set's entry in the catalogues, as the backup page makes it.
-void StoreCatalogue(const project::ProjectRecord& record, const engine::BackupSummary& summary, uint64_t totalSize) {
-    engine::BackupSetRecord set;
-    set.projectName = summary.setName;
-    set.saveTo = summary.destination;
-    set.comment = record.comment;
-    set.backupTime = static_cast<int64_t>(platform::ToTicks(summary.finishedAt));
-    set.totalSize = static_cast<int64_t>(totalSize);
-    set.totalFileNum = summary.filesCopied;
-    set.backupType = record.backupType;
-    set.backupProject = record.projectKind;
-    set.driveTable = engine::BuildDriveTable().entries;
-    (void)engine::StoreCatalogueOfSet(set);
+    return RunProblem::CannotStart;
 }
 
 RunOutcome NotCompleted(RunOutcome outcome, RunProblem problem) {
@@ -159,35 +144,16 @@ RunOutcome Perform(const schedule::ScheduleArguments& arguments, const project::
         case FileListError::Stopped:
             return NotCompleted(std::move(outcome), RunProblem::Stopped);
     }
-    if (!PrepareDestination(destination, caller))
-        return NotCompleted(std::move(outcome), RunProblem::DestinationUnavailable);
-    const std::optional<std::wstring> setFolder = FreeSetFolder(destination, record.projectName);
-    if (!setFolder) return NotCompleted(std::move(outcome), RunProblem::DestinationUnavailable);
-    const uint64_t totalSize = files.ByteCount();
-    if (!engine::EnoughFreeSpace(destination, totalSize)) {
-        (void)caller.Ask(kNotEnoughSpaceText, kNotEnoughSpaceFlags);
-        return NotCompleted(std::move(outcome), RunProblem::NotEnoughSpace);
+    engine::BackupOutcome road = engine::RunBackup(RequestFor(files, destination, record), RoadCallbacks(caller));
+    outcome.summary = std::move(road.summary);
+    outcome.problem = ProblemOf(road.problem);
+    if (!road.completed()) {
+        outcome.result = schedule::kRunNotCompleted;
+        return outcome;
     }
-
-    caller.Status(kStatusText, *setFolder);  // where the set is being made
-    engine::BackupJob job(&files, *setFolder, record.comment.substr(0, engine::kNoteCapacity - 1), totalSize);
-    JobProgress progress{&caller, FilePaths(files)};
-    job.SetProgress(&OnJobEvent, &progress);
-    if (record.projectKind != project::kTreeProject) job.SetCategorySource(record.categoryFile);
-    const int16_t code = job.Run(&outcome.summary);
-    if (code == engine::kJobRefused) return NotCompleted(std::move(outcome), RunProblem::CannotStart);
-    if (code != 0) return NotCompleted(std::move(outcome), RunProblem::Stopped);
-
-    const bool someFailed = outcome.summary.filesFailed > 0 || !outcome.summary.skippedEntries.empty();
-    outcome.result = someFailed ? schedule::kRunCompletedWithFailures : schedule::kRunCompleted;
-    outcome.setFolder = *setFolder;
-    (void)engine::WriteBackupReport(outcome.summary, false);  // nobody is at the screen to read it now
-    StoreCatalogue(record, outcome.summary, totalSize);
+    outcome.result = road.someNotSaved() ? schedule::kRunCompletedWithFailures : schedule::kRunCompleted;
+    outcome.setFolder = std::move(road.setFolder);
     return outcome;
-}
-
-bool IsNameCharacterAllowed(wchar_t c) {
-    return c >= 32 && !wcschr(L"\\/:*?\"<>|", c);
 }
 
 int ReasonText(RunProblem problem) {
@@ -232,23 +198,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<std::wstring> FreeSetFolder(const std::wstring& destination, const std::wstring& name) {
-    std::wstring cleanName;
-    for (wchar_t c : name) cleanName += IsNameCharacterAllowed(c) ? c : L'_';
-    while (!cleanName.empty() && (cleanName.back() == L'.' || cleanName.back() == L' ')) cleanName.pop_back();
-    if (cleanName.empty()) cleanName = L"_";
-    const auto taken = [](const std::wstring& path) {
-        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    };
-    const std::wstring plain = platform::JoinPath(destination, cleanName);
-    if (!taken(plain)) return plain;
-    for (int number = 0; number <= kMaxSetNumber; ++number) {
-        const std::wstring numbered = plain + std::to_wstring(number);
-        if (!taken(numbered)) return numbered;
-    }
-    return std::nullopt;
-}
 
 RunOutcome PerformScheduledBackup(const schedule::ScheduleArguments& arguments,
                                   const schedule::RunCallbacks& callbacks) {

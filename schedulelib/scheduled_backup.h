@@ -38,8 +38,8 @@ struct RunOutcome {
     std::wstring setFolder;  // the set made (completed runs)
 };
 
-// Performs the backup the arguments name, asking the callbacks; fills in
-// everything but the schedule records.
+// Performs the backup the arguments name on the engine's backup road, asking
+// the callbacks; fills in everything but the schedule records.
 [[nodiscard]] RunOutcome PerformScheduledBackup(const schedule::ScheduleArguments& arguments,
                                                 const schedule::RunCallbacks& callbacks);
 
@@ -51,10 +51,5 @@ int32_t RunScheduledProject(const std::wstring& commandLine, schedule::RunCallba
 
 // The report of a run: the backup report, then the outcome and its reason.
 [[nodiscard]] std::wstring RunReportText(const RunOutcome& outcome);
-
-// A free set folder in `destination`: the name itself, or with 0, 1, 2 ...
-// appended when a file or folder of that name is there. Characters that
-// cannot stand in a file name become "_". nullopt when every number is taken.
-[[nodiscard]] std::optional<std::wstring> FreeSetFolder(const std::wstring& destination, const std::wstring& name);
 
 }  // namespace schedulelib

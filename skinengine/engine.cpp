@@ -368,7 +368,6 @@ int Tesk0InitEngine() {
 }
 
 int Tesk0InitImage() {
-    StartPainting();
     State().started = 3;
     return 1;
 }
@@ -383,7 +382,6 @@ int Tesk0UninitInter() {
 }
 
 int Tesk0UninitImage() {
-    StopPainting();
     return 1;
 }
 

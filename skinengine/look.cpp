@@ -1,20 +1,14 @@
-// The engine's look: one palette, one font family in four sizes, one spacing
-// grid of 8 pixels, and the pictures drawn with anti-aliased vector shapes.
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-// clang-format off
+// The engine's look: one palette, one font family in five sizes, one spacing
+// grid of 8 pixels, and the pictures and boxes drawn anti-aliased (canvas.h)
+// at every scale.
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
-// clang-format on
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
 
+#include "skinengine/canvas.h"
 #include "skinengine/objects.h"
 
 namespace skinengine {
@@ -39,12 +33,6 @@ constexpr COLORREF kWarning = RGB(218, 131, 0);
 constexpr COLORREF kSuccess = RGB(16, 124, 16);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 }  // namespace color
-
-ULONG_PTR g_gdiplusToken = 0;
-
-Gdiplus::Color Plus(COLORREF c, BYTE alpha = 255) {
-    return Gdiplus::Color(alpha, GetRValue(c), GetGValue(c), GetBValue(c));
-}
 
 // The one font family: the system's UI face when present, else Tahoma.
 const wchar_t* FontFamily() {
@@ -87,9 +75,17 @@ HFONT MakeFont(int pixelHeight, int weight) {
     return font;
 }
 
+double ScaleOfView(const View& view) {
+    return view.surface ? view.surface->scale : 1.0;
+}
+
 int Scaled(const View& view, int pixels) {
-    const double scale = view.surface ? view.surface->scale : 1.0;
-    return static_cast<int>(std::lround(pixels * scale));
+    return static_cast<int>(std::lround(pixels * ScaleOfView(view)));
+}
+
+// Line widths follow the scale without rounding, so a hairline stays fine.
+float Line(const View& view, float pixels) {
+    return static_cast<float>(pixels * ScaleOfView(view));
 }
 
 // The colour behind a view: its own panel colour or the nearest ancestor's.
@@ -112,38 +108,11 @@ void FillRect(HDC dc, const RECT& area, COLORREF c) {
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
 }
 
-Gdiplus::GraphicsPath* RoundedPath(const Gdiplus::RectF& r, float radius) {
-    auto* path = new Gdiplus::GraphicsPath();
-    const float d = radius * 2;
-    path->AddArc(r.X, r.Y, d, d, 180, 90);
-    path->AddArc(r.X + r.Width - d, r.Y, d, d, 270, 90);
-    path->AddArc(r.X + r.Width - d, r.Y + r.Height - d, d, d, 0, 90);
-    path->AddArc(r.X, r.Y + r.Height - d, d, d, 90, 90);
-    path->CloseFigure();
-    return path;
-}
-
-void RoundedBox(Gdiplus::Graphics& g, const RECT& area, float radius, COLORREF fill, COLORREF border,
-                float borderWidth) {
-    Gdiplus::RectF r(area.left + 0.5f, area.top + 0.5f, area.right - area.left - 2.0f, area.bottom - area.top - 2.0f);
-    std::unique_ptr<Gdiplus::GraphicsPath> path(RoundedPath(r, radius));
-    Gdiplus::SolidBrush brush(Plus(fill));
-    g.FillPath(&brush, path.get());
-    if (borderWidth > 0) {
-        Gdiplus::Pen pen(Plus(border), borderWidth);
-        g.DrawPath(&pen, path.get());
-    }
-}
-
-void Round(Gdiplus::Pen& pen) {
-    pen.SetStartCap(Gdiplus::LineCapRound);
-    pen.SetEndCap(Gdiplus::LineCapRound);
-    pen.SetLineJoin(Gdiplus::LineJoinRound);
-}
-
-void Prepare(Gdiplus::Graphics& g) {
-    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+void RoundedBox(Canvas& canvas, const RECT& area, float radius, COLORREF fill, COLORREF border, float borderWidth) {
+    const auto l = static_cast<float>(area.left), t = static_cast<float>(area.top);
+    const auto r = static_cast<float>(area.right), b = static_cast<float>(area.bottom);
+    canvas.FillRoundedBox(l, t, r, b, radius, fill);
+    if (borderWidth > 0) canvas.StrokeRoundedBox(l, t, r, b, radius, borderWidth, border);
 }
 
 void DrawText(HDC dc, const std::wstring& text, RECT area, HFONT font, COLORREF c, UINT format) {
@@ -154,239 +123,241 @@ void DrawText(HDC dc, const std::wstring& text, RECT area, HFONT font, COLORREF 
     SelectObject(dc, old);
 }
 
-// A picture in a square box; `ink` is the line colour of outline pictures.
-void DrawPicture(Gdiplus::Graphics& g, const std::wstring& name, Gdiplus::RectF box, COLORREF ink) {
-    const float s = std::min(box.Width, box.Height);
-    const float cx = box.X + box.Width / 2, cy = box.Y + box.Height / 2;
-    auto disc = [&](COLORREF c, float diameter) {
-        Gdiplus::SolidBrush b(Plus(c));
-        g.FillEllipse(&b, cx - diameter / 2, cy - diameter / 2, diameter, diameter);
-    };
-    auto glyphText = [&](const wchar_t* text, COLORREF c, float height) {
-        HDC dc = g.GetHDC();
-        const RECT area{static_cast<LONG>(box.X), static_cast<LONG>(box.Y), static_cast<LONG>(box.X + box.Width),
-                        static_cast<LONG>(box.Y + box.Height)};
-        DrawText(dc, text, area, MakeFont(static_cast<int>(height), FW_BOLD), c,
+// The tint behind a tile picture: light on white, white on a tinted surface,
+// so the round background never melts into what lies under it.
+COLORREF DiscOn(COLORREF background) {
+    return background == color::kAccentLight ? color::kWhite : color::kAccentLight;
+}
+
+// A picture in the square (x, y, s); `ink` is the line colour of outline
+// pictures, `background` the colour under the picture.
+void DrawPicture(HDC dc, Canvas& c, const std::wstring& name, float x, float y, float s, COLORREF ink,
+                 COLORREF background) {
+    const float cx = x + s / 2, cy = y + s / 2;
+    auto glyphText = [&](const wchar_t* text, COLORREF color, float height) {
+        const RECT area{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(std::ceil(x + s)),
+                        static_cast<LONG>(std::ceil(y + s))};
+        DrawText(dc, text, area, MakeFont(static_cast<int>(height), FW_BOLD), color,
                  DT_SINGLELINE | DT_CENTER | DT_VCENTER);
-        g.ReleaseHDC(dc);
     };
-    // The four message pictures: a coloured disc or triangle with a white sign.
+    auto cross = [&](float d, float width, COLORREF color) {
+        c.StrokeLines({{cx - d, cy - d}, {cx + d, cy + d}}, width, color);
+        c.StrokeLines({{cx - d, cy + d}, {cx + d, cy - d}}, width, color);
+    };
+    // Outline pictures of the window's own buttons share one line weight.
+    const float frameLine = std::max(1.0f, s * 0.05f);
+    // The message pictures: a coloured disc or triangle with a white sign.
     if (name == L"error" || name == L"x") {
-        disc(color::kDanger, s);
-        Gdiplus::Pen p(Plus(color::kWhite), s * 0.1f);
-        Round(p);
-        const float d = s * 0.18f;
-        g.DrawLine(&p, cx - d, cy - d, cx + d, cy + d);
-        g.DrawLine(&p, cx - d, cy + d, cx + d, cy - d);
+        c.FillCircle(cx, cy, s / 2, color::kDanger);
+        cross(s * 0.18f, s * 0.1f, color::kWhite);
     } else if (name == L"question" || name == L"?") {
-        disc(color::kAccent, s);
+        c.FillCircle(cx, cy, s / 2, color::kAccent);
         glyphText(L"?", color::kWhite, s * 0.62f);
     } else if (name == L"information" || name == L"i") {
-        disc(color::kAccent, s);
+        c.FillCircle(cx, cy, s / 2, color::kAccent);
         glyphText(L"i", color::kWhite, s * 0.62f);
     } else if (name == L"warning" || name == L"!") {
-        Gdiplus::PointF corners[] = {
-            {cx, box.Y + s * 0.06f}, {box.X + s * 0.98f, box.Y + s * 0.92f}, {box.X + s * 0.02f, box.Y + s * 0.92f}};
-        Gdiplus::SolidBrush b(Plus(color::kWarning));
-        Gdiplus::Pen edge(Plus(color::kWarning), s * 0.08f);
-        Round(edge);
-        g.FillPolygon(&b, corners, 3);
-        g.DrawPolygon(&edge, corners, 3);
-        Gdiplus::Pen p(Plus(color::kWhite), s * 0.1f);
-        Round(p);
-        g.DrawLine(&p, cx, cy - s * 0.14f, cx, cy + s * 0.12f);
-        Gdiplus::SolidBrush dot(Plus(color::kWhite));
-        g.FillEllipse(&dot, cx - s * 0.06f, cy + s * 0.22f, s * 0.12f, s * 0.12f);
+        const std::vector<PointF> corners = {{cx, y + s * 0.08f}, {x + s * 0.96f, y + s * 0.9f}, {x + s * 0.04f, y + s * 0.9f}};
+        c.FillPolygon(corners, color::kWarning);
+        c.StrokeLines(corners, s * 0.08f, color::kWarning, true);
+        c.StrokeLines({{cx, cy - s * 0.14f}, {cx, cy + s * 0.1f}}, s * 0.1f, color::kWhite);
+        c.FillCircle(cx, cy + s * 0.26f, s * 0.06f, color::kWhite);
     } else if (name == L"success") {
-        disc(color::kSuccess, s);
-        Gdiplus::Pen p(Plus(color::kWhite), s * 0.1f);
-        Round(p);
-        Gdiplus::PointF tick[] = {
-            {cx - s * 0.2f, cy}, {cx - s * 0.05f, cy + s * 0.15f}, {cx + s * 0.22f, cy - s * 0.15f}};
-        g.DrawLines(&p, tick, 3);
+        c.FillCircle(cx, cy, s / 2, color::kSuccess);
+        c.StrokeLines({{cx - s * 0.2f, cy}, {cx - s * 0.05f, cy + s * 0.15f}, {cx + s * 0.22f, cy - s * 0.15f}},
+                      s * 0.1f, color::kWhite);
     } else if (name == L"close") {
-        Gdiplus::Pen p(Plus(ink), s * 0.09f);
-        Round(p);
-        const float d = s * 0.22f;
-        g.DrawLine(&p, cx - d, cy - d, cx + d, cy + d);
-        g.DrawLine(&p, cx - d, cy + d, cx + d, cy - d);
+        cross(s * 0.15f, frameLine, ink);
     } else if (name == L"minimize") {
-        Gdiplus::Pen p(Plus(ink), s * 0.08f);
-        Round(p);
-        g.DrawLine(&p, cx - s * 0.22f, cy, cx + s * 0.22f, cy);
+        c.StrokeLines({{cx - s * 0.16f, cy}, {cx + s * 0.16f, cy}}, frameLine, ink);
     } else if (name == L"maximize") {
-        Gdiplus::Pen p(Plus(ink), s * 0.07f);
-        Round(p);
-        g.DrawRectangle(&p, cx - s * 0.2f, cy - s * 0.2f, s * 0.4f, s * 0.4f);
+        const float d = s * 0.15f;
+        c.StrokeLines({{cx - d, cy - d}, {cx + d, cy - d}, {cx + d, cy + d}, {cx - d, cy + d}}, frameLine, ink, true);
     } else if (name == L"restoredown") {
-        Gdiplus::Pen p(Plus(ink), s * 0.07f);
-        Round(p);
-        g.DrawRectangle(&p, cx - s * 0.22f, cy - s * 0.12f, s * 0.32f, s * 0.32f);
-        Gdiplus::PointF back[] = {{cx - s * 0.1f, cy - s * 0.12f},
-                                  {cx - s * 0.1f, cy - s * 0.22f},
-                                  {cx + s * 0.22f, cy - s * 0.22f},
-                                  {cx + s * 0.22f, cy + s * 0.1f},
-                                  {cx + s * 0.1f, cy + s * 0.1f}};
-        g.DrawLines(&p, back, 5);
+        const float d = s * 0.12f, o = s * 0.05f;
+        c.StrokeLines({{cx - d - o, cy - d + o}, {cx + d - o, cy - d + o}, {cx + d - o, cy + d + o}, {cx - d - o, cy + d + o}},
+                      frameLine, ink, true);
+        c.StrokeLines({{cx - d + o, cy - d + o}, {cx - d + o, cy - d - o}, {cx + d + o, cy - d - o}, {cx + d + o, cy + d - o},
+                       {cx + d - o, cy + d - o}},
+                      frameLine, ink);
     } else if (name == L"menu") {
-        Gdiplus::Pen p(Plus(ink), s * 0.07f);
-        Round(p);
-        for (float dy : {-0.17f, 0.0f, 0.17f}) g.DrawLine(&p, cx - s * 0.22f, cy + s * dy, cx + s * 0.22f, cy + s * dy);
+        for (float dy : {-0.13f, 0.0f, 0.13f})
+            c.StrokeLines({{cx - s * 0.17f, cy + s * dy}, {cx + s * 0.17f, cy + s * dy}}, frameLine, ink);
     } else if (name == L"help") {
-        Gdiplus::Pen p(Plus(ink), s * 0.06f);
-        Round(p);
-        g.DrawEllipse(&p, cx - s * 0.26f, cy - s * 0.26f, s * 0.52f, s * 0.52f);
-        glyphText(L"?", ink, s * 0.36f);
+        c.StrokeCircle(cx, cy, s * 0.2f, frameLine, ink);
+        glyphText(L"?", ink, s * 0.3f);
     } else if (name == L"home") {
-        Gdiplus::Pen p(Plus(ink), s * 0.07f);
-        Round(p);
-        Gdiplus::PointF roof[] = {
-            {cx - s * 0.28f, cy - s * 0.02f}, {cx, cy - s * 0.28f}, {cx + s * 0.28f, cy - s * 0.02f}};
-        g.DrawLines(&p, roof, 3);
-        Gdiplus::PointF walls[] = {{cx - s * 0.18f, cy - s * 0.1f},
-                                   {cx - s * 0.18f, cy + s * 0.24f},
-                                   {cx + s * 0.18f, cy + s * 0.24f},
-                                   {cx + s * 0.18f, cy - s * 0.1f}};
-        g.DrawLines(&p, walls, 4);
+        c.StrokeLines({{cx - s * 0.28f, cy - s * 0.02f}, {cx, cy - s * 0.28f}, {cx + s * 0.28f, cy - s * 0.02f}}, s * 0.07f,
+                      ink);
+        c.StrokeLines({{cx - s * 0.18f, cy - s * 0.1f}, {cx - s * 0.18f, cy + s * 0.24f}, {cx + s * 0.18f, cy + s * 0.24f},
+                       {cx + s * 0.18f, cy - s * 0.1f}},
+                      s * 0.07f, ink);
     } else if (name == L"up" || name == L"down") {
-        Gdiplus::Pen p(Plus(ink), s * 0.09f);
-        Round(p);
-        const float d = name == L"up" ? -s * 0.1f : s * 0.1f;
-        Gdiplus::PointF chevron[] = {{cx - s * 0.2f, cy - d}, {cx, cy + d}, {cx + s * 0.2f, cy - d}};
-        g.DrawLines(&p, chevron, 3);
+        const float d = name == L"up" ? -s * 0.08f : s * 0.08f;
+        c.StrokeLines({{cx - s * 0.16f, cy - d}, {cx, cy + d}, {cx + s * 0.16f, cy - d}}, frameLine, ink);
     } else if (name == L"calendar") {
-        Gdiplus::Pen p(Plus(ink), s * 0.07f);
-        Round(p);
-        g.DrawRectangle(&p, cx - s * 0.24f, cy - s * 0.18f, s * 0.48f, s * 0.42f);
-        g.DrawLine(&p, cx - s * 0.24f, cy - s * 0.04f, cx + s * 0.24f, cy - s * 0.04f);
-        g.DrawLine(&p, cx - s * 0.12f, cy - s * 0.28f, cx - s * 0.12f, cy - s * 0.14f);
-        g.DrawLine(&p, cx + s * 0.12f, cy - s * 0.28f, cx + s * 0.12f, cy - s * 0.14f);
+        const float w = s * 0.22f, top = cy - s * 0.16f, bottom = cy + s * 0.22f;
+        c.StrokeLines({{cx - w, top}, {cx + w, top}, {cx + w, bottom}, {cx - w, bottom}}, frameLine, ink, true);
+        c.StrokeLines({{cx - w, cy - s * 0.04f}, {cx + w, cy - s * 0.04f}}, frameLine, ink);
+        for (float dx : {-0.1f, 0.1f}) c.StrokeLines({{cx + s * dx, top - s * 0.08f}, {cx + s * dx, top + s * 0.04f}}, frameLine, ink);
     } else if (name == L"grip") {
-        Gdiplus::SolidBrush b(Plus(ink));
-        const float dot = s * 0.14f, step = s * 0.26f;
+        const float dot = s * 0.07f, step = s * 0.26f;
         for (int row = 0; row < 3; ++row) {
-            for (int col = 2 - row; col < 3; ++col) {
-                g.FillEllipse(&b, box.X + s * 0.18f + col * step, box.Y + s * 0.18f + row * step, dot, dot);
-            }
+            for (int col = 2 - row; col < 3; ++col) c.FillCircle(x + s * 0.25f + col * step, y + s * 0.25f + row * step, dot, ink);
         }
     } else if (name == L"logo") {
         // A shield with a check mark: the product's sign.
-        Gdiplus::GraphicsPath shield;
-        shield.AddBezier(cx, box.Y + s * 0.04f, cx + s * 0.2f, box.Y + s * 0.16f, cx + s * 0.36f, box.Y + s * 0.16f,
-                         cx + s * 0.4f, box.Y + s * 0.16f);
-        shield.AddBezier(cx + s * 0.4f, box.Y + s * 0.16f, cx + s * 0.42f, box.Y + s * 0.62f, cx + s * 0.2f,
-                         box.Y + s * 0.84f, cx, box.Y + s * 0.96f);
-        shield.AddBezier(cx, box.Y + s * 0.96f, cx - s * 0.2f, box.Y + s * 0.84f, cx - s * 0.42f, box.Y + s * 0.62f,
-                         cx - s * 0.4f, box.Y + s * 0.16f);
-        shield.AddBezier(cx - s * 0.4f, box.Y + s * 0.16f, cx - s * 0.36f, box.Y + s * 0.16f, cx - s * 0.2f,
-                         box.Y + s * 0.16f, cx, box.Y + s * 0.04f);
-        Gdiplus::LinearGradientBrush fill(Gdiplus::PointF(cx, box.Y), Gdiplus::PointF(cx, box.Y + s),
-                                          Plus(RGB(66, 153, 225)), Plus(color::kAccent));
-        g.FillPath(&fill, &shield);
-        Gdiplus::Pen p(Plus(color::kWhite), s * 0.09f);
-        Round(p);
-        Gdiplus::PointF tick[] = {
-            {cx - s * 0.17f, cy + s * 0.02f}, {cx - s * 0.04f, cy + s * 0.15f}, {cx + s * 0.19f, cy - s * 0.1f}};
-        g.DrawLines(&p, tick, 3);
+        std::vector<PointF> shield = {{cx, y + s * 0.04f}};
+        AddBezier(shield, {cx, y + s * 0.04f}, {cx + s * 0.2f, y + s * 0.16f}, {cx + s * 0.36f, y + s * 0.16f},
+                  {cx + s * 0.4f, y + s * 0.16f});
+        AddBezier(shield, {cx + s * 0.4f, y + s * 0.16f}, {cx + s * 0.42f, y + s * 0.62f}, {cx + s * 0.2f, y + s * 0.84f},
+                  {cx, y + s * 0.96f});
+        AddBezier(shield, {cx, y + s * 0.96f}, {cx - s * 0.2f, y + s * 0.84f}, {cx - s * 0.42f, y + s * 0.62f},
+                  {cx - s * 0.4f, y + s * 0.16f});
+        AddBezier(shield, {cx - s * 0.4f, y + s * 0.16f}, {cx - s * 0.36f, y + s * 0.16f}, {cx - s * 0.2f, y + s * 0.16f},
+                  {cx, y + s * 0.04f});
+        c.FillPolygon(shield, RGB(66, 153, 225), color::kAccent, y, y + s);
+        c.StrokeLines({{cx - s * 0.17f, cy + s * 0.02f}, {cx - s * 0.04f, cy + s * 0.15f}, {cx + s * 0.19f, cy - s * 0.1f}},
+                      s * 0.09f, color::kWhite);
     } else {
         // Tile pictures: a tinted disc with an outline sign in the accent colour.
-        disc(color::kAccentLight, s);
-        Gdiplus::Pen p(Plus(color::kAccent), s * 0.055f);
-        Round(p);
+        c.FillCircle(cx, cy, s / 2, DiscOn(background));
+        const float line = s * 0.055f;
         const float u = s / 100.0f;
-        auto X = [&](float v) { return box.X + (box.Width - s) / 2 + v * u; };
-        auto Y = [&](float v) { return box.Y + (box.Height - s) / 2 + v * u; };
+        auto at = [&](float px, float py) { return PointF{x + px * u, y + py * u}; };
+        const COLORREF a = color::kAccent;
         if (name == L"photos") {
-            g.DrawRectangle(&p, X(26), Y(32), 48 * u, 36 * u);
-            Gdiplus::PointF hills[] = {{X(30), Y(62)}, {X(44), Y(48)}, {X(54), Y(58)}, {X(60), Y(52)}, {X(70), Y(62)}};
-            g.DrawLines(&p, hills, 5);
-            g.DrawEllipse(&p, X(58), Y(38), 7 * u, 7 * u);
+            c.StrokeLines({at(26, 32), at(74, 32), at(74, 68), at(26, 68)}, line, a, true);
+            c.StrokeLines({at(30, 62), at(44, 48), at(54, 58), at(60, 52), at(70, 62)}, line, a);
+            c.StrokeCircle(x + 61.5f * u, y + 41.5f * u, 3.5f * u, line, a);
         } else if (name == L"personal") {
-            Gdiplus::PointF page[] = {{X(32), Y(24)}, {X(58), Y(24)}, {X(70), Y(36)},
-                                      {X(70), Y(76)}, {X(32), Y(76)}, {X(32), Y(24)}};
-            g.DrawLines(&p, page, 6);
-            for (float y : {44.0f, 54.0f, 64.0f}) g.DrawLine(&p, X(40), Y(y), X(62), Y(y));
+            c.StrokeLines({at(32, 24), at(58, 24), at(70, 36), at(70, 76), at(32, 76)}, line, a, true);
+            for (float row : {44.0f, 54.0f, 64.0f}) c.StrokeLines({at(40, row), at(62, row)}, line, a);
         } else if (name == L"advanced") {
-            Gdiplus::PointF folder[] = {{X(24), Y(34)}, {X(42), Y(34)}, {X(48), Y(40)}, {X(76), Y(40)},
-                                        {X(76), Y(70)}, {X(24), Y(70)}, {X(24), Y(34)}};
-            g.DrawLines(&p, folder, 7);
-            Gdiplus::PointF tick[] = {{X(40), Y(55)}, {X(47), Y(62)}, {X(60), Y(49)}};
-            g.DrawLines(&p, tick, 3);
+            c.StrokeLines({at(24, 34), at(42, 34), at(48, 40), at(76, 40), at(76, 70), at(24, 70)}, line, a, true);
+            c.StrokeLines({at(40, 55), at(47, 62), at(60, 49)}, line, a);
         } else if (name == L"schedule") {
-            g.DrawEllipse(&p, X(26), Y(26), 48 * u, 48 * u);
-            Gdiplus::PointF hands[] = {{X(50), Y(36)}, {X(50), Y(50)}, {X(60), Y(57)}};
-            g.DrawLines(&p, hands, 3);
+            c.StrokeCircle(cx, cy, 24 * u, line, a);
+            c.StrokeLines({at(50, 36), at(50, 50), at(60, 57)}, line, a);
         } else if (name == L"restore" || name == L"backup") {
-            g.DrawArc(&p, X(28), Y(28), 44 * u, 44 * u, name == L"restore" ? 200.0f : 340.0f, 290.0f);
-            const float ax = name == L"restore" ? X(29) : X(71);
-            Gdiplus::PointF arrow[] = {{ax - 8 * u, Y(40)}, {ax, Y(48)}, {ax + 8 * u, Y(40)}};
-            g.DrawLines(&p, arrow, 3);
+            const bool restore = name == L"restore";
+            c.StrokeArc(cx, cy, 22 * u, restore ? 200.0f : 340.0f, 290.0f, line, a);
+            const float ax = restore ? 29 : 71;
+            c.StrokeLines({at(ax - 8, 40), at(ax, 48), at(ax + 8, 40)}, line, a);
         } else if (name == L"drive") {
-            g.DrawRectangle(&p, X(24), Y(38), 52 * u, 26 * u);
-            g.DrawLine(&p, X(60), Y(51), X(66), Y(51));
+            c.StrokeLines({at(24, 38), at(76, 38), at(76, 64), at(24, 64)}, line, a, true);
+            c.StrokeLines({at(60, 51), at(66, 51)}, line, a);
         }
     }
 }
 
-void PaintTile(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool pressed) {
+// The keyboard focus: an accent ring at the edge of the control's window,
+// around the box the control draws inside it.
+void FocusRing(Canvas& c, const View& view, const RECT& area, float radius, COLORREF ring = color::kAccent) {
+    c.StrokeRoundedBox(static_cast<float>(area.left), static_cast<float>(area.top), static_cast<float>(area.right),
+                       static_cast<float>(area.bottom), radius + Line(view, 4), Line(view, 2), ring);
+}
+
+// Room left around a drawn box for the focus ring and a gap inside it.
+RECT InsideRing(const View& view, RECT area) {
+    InflateRect(&area, -Scaled(view, 4), -Scaled(view, 4));
+    return area;
+}
+
+int LineHeight(HDC dc, HFONT font) {
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    return metrics.tmHeight;
+}
+
+// The height of `text` wrapped at `width`.
+int WrappedHeight(HDC dc, const std::wstring& text, HFONT font, int width) {
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT area{0, 0, width, 0};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    return area.bottom;
+}
+
+// The narrowest width that wraps `text` into as few lines as `width` does,
+// so that wrapped lines come out of even length instead of leaving a word
+// alone on the last one.
+int BalancedWidth(HDC dc, const std::wstring& text, HFONT font, int width) {
+    const int height = WrappedHeight(dc, text, font, width);
+    if (height <= LineHeight(dc, font)) return width;
+    int low = width / 2, high = width;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (WrappedHeight(dc, text, font, middle) <= height) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return high;
+}
+
+// A tile: a card with a picture, a title and a detail. The texts start at
+// the same height in every tile of a row (room for one title line and two
+// detail lines, centred), and wrap into lines of even length.
+void PaintTile(HDC dc, Canvas& c, const View& view, RECT area, bool pressed, bool focused) {
     const bool lit = view.hot || view.checked || pressed;
     FillRect(dc, area, BackgroundOf(view.parent));
-    RoundedBox(g, area, static_cast<float>(Scaled(view, 8)), lit ? color::kAccentLight : color::kCard,
-               lit ? color::kAccent : color::kBorder, lit ? 1.5f : 1.0f);
-    const int pad = Scaled(view, 16), icon = Scaled(view, 44), gap = Scaled(view, 12);
-    const int top = area.top + (area.bottom - area.top - icon) / 2;
-    if (!view.picture.empty()) {
-        DrawPicture(g, view.picture,
-                    Gdiplus::RectF(static_cast<float>(area.left + pad), static_cast<float>(top),
-                                   static_cast<float>(icon), static_cast<float>(icon)),
-                    color::kAccent);
-    }
-    RECT text{area.left + pad + icon + gap, area.top + pad, area.right - pad, area.bottom - pad};
-    RECT measure = text;
+    const float radius = Line(view, 8);
+    if (focused) FocusRing(c, view, area, radius);
+    const RECT box = InsideRing(view, area);
+    const COLORREF fill = lit ? color::kAccentLight : color::kCard;
+    RoundedBox(c, box, radius, fill, lit ? color::kAccent : color::kBorder, Line(view, lit ? 1.5f : 1.0f));
+
+    const int pad = Scaled(view, 14), icon = Scaled(view, 42), gap = Scaled(view, 12), lineGap = Scaled(view, 4);
     HFONT heading = MakeFont(Scaled(view, 15), FW_SEMIBOLD), body = MakeFont(Scaled(view, 13), FW_NORMAL);
-    // Centre the two blocks of text vertically as one.
-    HGDIOBJ old = SelectObject(dc, heading);
-    RECT h = measure;
-    ::DrawTextW(dc, view.text.c_str(), -1, &h, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, body);
-    RECT d = measure;
-    ::DrawTextW(dc, view.detail.c_str(), -1, &d, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    const int lineGap = view.detail.empty() ? 0 : Scaled(view, 4);
-    const int total = (h.bottom - h.top) + lineGap + (view.detail.empty() ? 0 : d.bottom - d.top);
-    text.top = area.top + (area.bottom - area.top - total) / 2;
-    DrawText(dc, view.text, text, heading, view.enabled ? color::kText : color::kDisabled, DT_WORDBREAK);
-    text.top += (h.bottom - h.top) + lineGap;
-    DrawText(dc, view.detail, text, body, view.enabled ? color::kSubtle : color::kDisabled, DT_WORDBREAK);
+    const int left = box.left + pad + icon + gap, width = std::max(1, static_cast<int>(box.right - gap - left));
+    const int titleWidth = BalancedWidth(dc, view.text, heading, width);
+    const int detailWidth = view.detail.empty() ? 0 : BalancedWidth(dc, view.detail, body, width);
+    const int titleHeight = WrappedHeight(dc, view.text, heading, titleWidth);
+    const int detailHeight = view.detail.empty() ? 0 : WrappedHeight(dc, view.detail, body, detailWidth);
+    const int budget = LineHeight(dc, heading) + lineGap + 2 * LineHeight(dc, body);
+    const int used = titleHeight + (view.detail.empty() ? 0 : lineGap + detailHeight);
+    const int boxHeight = box.bottom - box.top;
+    int top = box.top + std::max(pad, (boxHeight - budget) / 2);
+    // Text longer than the room of the row moves up, but never above the padding.
+    top = std::max<int>(box.top + pad, std::min<int>(top, box.bottom - pad - used));
+    if (!view.picture.empty()) {
+        const int iconTop = top + (std::min(budget, boxHeight - 2 * pad) - icon) / 2;
+        DrawPicture(dc, c, view.picture, static_cast<float>(box.left + pad), static_cast<float>(iconTop),
+                    static_cast<float>(icon), color::kAccent, fill);
+    }
+    DrawText(dc, view.text, RECT{left, top, left + titleWidth, top + titleHeight}, heading,
+             view.enabled ? color::kText : color::kDisabled, DT_WORDBREAK);
+    if (view.detail.empty()) return;
+    const int detailTop = top + titleHeight + lineGap;
+    DrawText(dc, view.detail, RECT{left, detailTop, left + detailWidth, std::max<int>(detailTop, box.bottom - pad / 2)},
+             body, view.enabled ? color::kSubtle : color::kDisabled, DT_WORDBREAK | DT_END_ELLIPSIS);
 }
 
-void PaintNav(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area) {
+void PaintNav(HDC dc, Canvas& c, const View& view, RECT area, bool focused) {
     const COLORREF back = BackgroundOf(view.parent);
     FillRect(dc, area, back);
+    const float radius = Line(view, 6);
+    if (focused) FocusRing(c, view, area, radius);
+    const RECT box = InsideRing(view, area);
     const bool lit = view.checked || view.hot;
-    if (lit) {
-        RoundedBox(g, area, static_cast<float>(Scaled(view, 6)), view.checked ? color::kCard : color::kAccentLight,
-                   color::kBorder, view.checked ? 1.0f : 0.0f);
-    }
-    if (view.checked) {
-        RECT bar{area.left + Scaled(view, 1), area.top + Scaled(view, 10), area.left + Scaled(view, 5),
-                 area.bottom - Scaled(view, 10)};
-        FillRect(dc, bar, color::kAccent);
-    }
-    const int icon = Scaled(view, 32), pad = Scaled(view, 12);
+    const COLORREF fill = view.checked ? color::kCard : view.hot ? color::kAccentLight : back;
+    if (lit) RoundedBox(c, box, radius, fill, color::kBorder, view.checked ? Line(view, 1) : 0.0f);
+    const int icon = Scaled(view, 32), pad = Scaled(view, 10);
     if (!view.picture.empty()) {
-        DrawPicture(g, view.picture,
-                    Gdiplus::RectF(static_cast<float>(area.left + pad),
-                                   static_cast<float>(area.top + (area.bottom - area.top - icon) / 2),
-                                   static_cast<float>(icon), static_cast<float>(icon)),
-                    color::kAccent);
+        DrawPicture(dc, c, view.picture, static_cast<float>(box.left + pad),
+                    static_cast<float>(box.top + (box.bottom - box.top - icon) / 2), static_cast<float>(icon),
+                    color::kAccent, fill);
     }
-    RECT text{area.left + pad * 2 + icon, area.top, area.right - pad, area.bottom};
+    RECT text{box.left + pad + icon + Scaled(view, 12), box.top, box.right - pad, box.bottom};
     DrawText(dc, view.text, text, MakeFont(Scaled(view, 15), view.checked ? FW_SEMIBOLD : FW_NORMAL),
-             view.checked ? color::kAccent : color::kText, DT_SINGLELINE | DT_VCENTER);
+             view.checked ? color::kAccent : color::kText, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
-void PaintFrameButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool pressed) {
+void PaintFrameButton(HDC dc, Canvas& c, const View& view, RECT area, bool pressed, bool focused) {
     const COLORREF back = BackgroundOf(view.parent);
     const bool onBand = back == color::kBand;
     const bool danger = view.picture == L"close";
@@ -397,21 +368,25 @@ void PaintFrameButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area,
         if (danger) ink = color::kWhite;
     }
     if (!view.enabled) ink = onBand ? color::kBandHover : color::kDisabled;
-    FillRect(dc, area, fill);
+    FillRect(dc, area, back);
+    const RECT box = InsideRing(view, area);
+    if (fill != back) RoundedBox(c, box, Line(view, 4), fill, fill, 0.0f);
+    if (focused) FocusRing(c, view, area, Line(view, 4), onBand ? color::kWhite : color::kAccent);
     std::wstring picture = view.picture;
     // The maximise check shows "restore down" while the window is maximised (unchecked).
     if (view.kind == Kind::Check && picture == L"maximize" && !view.checked) picture = L"restoredown";
-    const int w = area.right - area.left, h = area.bottom - area.top;
-    const float s = static_cast<float>(std::min(w, h));
     if (!view.text.empty() && picture.empty()) {
         DrawText(dc, view.text, area, FontOf(view), ink, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
         return;
     }
-    DrawPicture(g, picture, Gdiplus::RectF(area.left + (w - s) / 2, area.top + (h - s) / 2, s, s), ink);
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    const float s = static_cast<float>(std::min(w, h));
+    DrawPicture(dc, c, picture, area.left + (w - s) / 2, area.top + (h - s) / 2, s, ink, fill);
 }
 
-void PaintButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool pressed, bool focused) {
-    FillRect(dc, area, BackgroundOf(view.parent));
+void PaintButton(HDC dc, Canvas& c, const View& view, RECT area, bool pressed, bool focused) {
+    const COLORREF back = BackgroundOf(view.parent);
+    FillRect(dc, area, back);
     const bool primary = view.look == L"primary";
     const bool link = view.look == L"link";
     COLORREF fill = primary ? color::kAccent : color::kCard;
@@ -425,11 +400,20 @@ void PaintButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool
         fill = primary ? color::kAccentHover : color::kAccentLight;
         border = primary ? color::kAccentHover : color::kAccent;
     }
+    const float radius = Line(view, 4);
     if (link) {
         ink = view.enabled ? (view.hot ? color::kAccentHover : color::kAccent) : color::kDisabled;
+        fill = back;
+    } else if (focused) {
+        // Focused: an accent border two pixels wide; on an accent button a
+        // white line inside it.
+        RoundedBox(c, area, radius, fill, color::kAccent, Line(view, 2));
+        if (primary) c.StrokeRoundedBox(area.left + Line(view, 2), area.top + Line(view, 2), area.right - Line(view, 2),
+                                        area.bottom - Line(view, 2), radius - Line(view, 2), Line(view, 1), color::kWhite);
     } else {
-        RoundedBox(g, area, static_cast<float>(Scaled(view, 4)), fill, border, 1.0f);
+        RoundedBox(c, area, radius, fill, border, Line(view, 1));
     }
+    if (link && focused) FocusRing(c, view, area, radius);
     RECT text = area;
     if (!view.picture.empty()) {
         const int icon = Scaled(view, 16);
@@ -441,37 +425,44 @@ void PaintButton(HDC dc, Gdiplus::Graphics& g, const View& view, RECT area, bool
             return static_cast<int>(size.cx);
         }();
         const int left = area.left + (area.right - area.left - textWidth - icon - Scaled(view, 8)) / 2;
-        DrawPicture(
-            g, view.picture,
-            Gdiplus::RectF(static_cast<float>(left), static_cast<float>(area.top + (area.bottom - area.top - icon) / 2),
-                           static_cast<float>(icon), static_cast<float>(icon)),
-            ink);
+        DrawPicture(dc, c, view.picture, static_cast<float>(left),
+                    static_cast<float>(area.top + (area.bottom - area.top - icon) / 2), static_cast<float>(icon), ink,
+                    fill);
         text.left = left + icon + Scaled(view, 8);
         DrawText(dc, view.text, text, FontOf(view), ink, DT_SINGLELINE | DT_VCENTER);
     } else {
         DrawText(dc, view.text, text, FontOf(view), ink, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
-    if (focused && !link) {
-        RECT ring = area;
-        InflateRect(&ring, -Scaled(view, 3), -Scaled(view, 3));
-        SetTextColor(dc, primary ? color::kWhite : color::kText);
-        DrawFocusRect(dc, &ring);
-    }
+}
+
+// The child of a panel that has the keyboard focus and draws no ring of its
+// own (edits, lists, trees, combo boxes, check boxes and radio buttons); null
+// when none has it or the window hides focus marks until the keyboard is used.
+View* FocusedNativeChild(const View& panel) {
+    HWND focus = GetFocus();
+    if (!focus || !panel.window) return nullptr;
+    // A combo box's own edit or list holds the focus for it.
+    if (GetParent(focus) != panel.window && GetParent(GetParent(focus)) == panel.window) focus = GetParent(focus);
+    View* child = ViewOfWindow(focus);
+    if (!child || child->parent != &panel || IsOwnerDrawn(*child)) return nullptr;
+    if (SendMessageW(focus, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return nullptr;
+    return child;
+}
+
+// Menu popups: rows of 32 pixels, separators of 9, 6 above and below.
+struct MenuMetrics {
+    int row, separator, edge, textLeft, textRight, minimumWidth;
+};
+
+MenuMetrics MenuMetricsOf(const View& menu) {
+    return {Scaled(menu, 32), Scaled(menu, 9), Scaled(menu, 6), Scaled(menu, 16), Scaled(menu, 40), Scaled(menu, 200)};
+}
+
+HFONT MenuFont(const View& menu) {
+    return MakeFont(Scaled(menu, 14), FW_NORMAL);
 }
 
 }  // namespace
-
-void StartPainting() {
-    if (g_gdiplusToken) return;
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&g_gdiplusToken, &input, nullptr);
-}
-
-void StopPainting() {
-    if (!g_gdiplusToken) return;
-    Gdiplus::GdiplusShutdown(g_gdiplusToken);
-    g_gdiplusToken = 0;
-}
 
 bool IsOwnerDrawn(const View& view) {
     if (view.kind == Kind::Button || view.kind == Kind::Menu) return true;
@@ -509,63 +500,109 @@ void PaintPanel(HDC dc, const View& view, const RECT& area) {
     const COLORREF back = BackgroundOf(&view);
     const bool card = view.look == L"card" || view.look == L"dialog";
     FillRect(dc, area, card && view.parent ? BackgroundOf(view.parent) : back);
-    Gdiplus::Graphics g(dc);
-    Prepare(g);
+    Canvas c(dc);
     if (view.look == L"card") {
-        RoundedBox(g, area, static_cast<float>(Scaled(view, 8)), color::kCard, color::kBorder, 1.0f);
+        RoundedBox(c, area, Line(view, 8), color::kCard, color::kBorder, Line(view, 1));
     } else if (view.look == L"dialog") {
-        Gdiplus::Pen pen(Plus(color::kBorder), 1.0f);
-        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeNone);
-        g.DrawRectangle(&pen, static_cast<INT>(area.left), static_cast<INT>(area.top),
-                        static_cast<INT>(area.right - area.left - 1), static_cast<INT>(area.bottom - area.top - 1));
+        FillRect(dc, area, color::kCard);
+        HBRUSH border = CreateSolidBrush(color::kBorder);
+        FrameRect(dc, &area, border);
+        DeleteObject(border);
     } else if (view.look == L"rule") {
-        RECT line{area.left, area.bottom - 1, area.right, area.bottom};
-        FillRect(dc, line, color::kBorder);
+        FillRect(dc, RECT{area.left, area.bottom - 1, area.right, area.bottom}, color::kBorder);
+    } else if (view.look == L"accent") {
+        // A marker bar: rounded at both ends.
+        FillRect(dc, area, BackgroundOf(view.parent));
+        const float w = static_cast<float>(std::min(area.right - area.left, area.bottom - area.top));
+        c.FillRoundedBox(static_cast<float>(area.left), static_cast<float>(area.top), static_cast<float>(area.right),
+                         static_cast<float>(area.bottom), w / 2, color::kAccent);
     }
+    if (View* focused = FocusedNativeChild(view)) {
+        RECT ring = focused->placed;
+        InflateRect(&ring, Scaled(view, 3), Scaled(view, 3));
+        FocusRing(c, view, ring, Line(view, 2));
+    }
+    const float w = static_cast<float>(area.right - area.left), h = static_cast<float>(area.bottom - area.top);
+    const float s = std::min(w, h);
     if (view.picture == L"spinner") {
-        const float s = static_cast<float>(std::min(area.right - area.left, area.bottom - area.top)) * 0.8f;
-        const float x = area.left + (area.right - area.left - s) / 2, y = area.top + (area.bottom - area.top - s) / 2;
-        Gdiplus::Pen pen(Plus(color::kAccent), s * 0.12f);
-        pen.SetStartCap(Gdiplus::LineCapRound);
-        pen.SetEndCap(Gdiplus::LineCapRound);
         const float start = static_cast<float>((view.animationStep < 0 ? 0 : view.animationStep) * 30 % 360);
-        g.DrawArc(&pen, x, y, s, s, start, 270.0f);
+        c.StrokeArc(area.left + w / 2, area.top + h / 2, s * 0.34f, start, 270.0f, s * 0.1f, color::kAccent);
     } else if (!view.picture.empty()) {
-        const float w = static_cast<float>(area.right - area.left), h = static_cast<float>(area.bottom - area.top);
-        const float s = std::min(w, h);
-        DrawPicture(g, view.picture, Gdiplus::RectF(area.left + (w - s) / 2, area.top + (h - s) / 2, s, s),
-                    back == color::kBand ? color::kWhite : color::kAccent);
+        DrawPicture(dc, c, view.picture, area.left + (w - s) / 2, area.top + (h - s) / 2, s,
+                    back == color::kBand ? color::kWhite : color::kAccent, back);
     }
 }
 
+SIZE MeasureMenuPopup(const View& menu, const std::vector<View*>& items, std::vector<RECT>& rows) {
+    const MenuMetrics m = MenuMetricsOf(menu);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, MenuFont(menu));
+    int width = m.minimumWidth;
+    for (const View* item : items) {
+        SIZE text{};
+        GetTextExtentPoint32W(dc, item->text.c_str(), static_cast<int>(item->text.size()), &text);
+        width = std::max(width, static_cast<int>(text.cx) + m.textLeft + m.textRight);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    rows.clear();
+    int top = m.edge;
+    for (const View* item : items) {
+        const int height = item->kind == Kind::Separator ? m.separator : m.row;
+        rows.push_back({0, top, width, top + height});
+        top += height;
+    }
+    return {width, top + m.edge};
+}
+
+void PaintMenuPopup(HDC dc, const View& menu, const RECT& area, const std::vector<View*>& items,
+                    const std::vector<RECT>& rows, int hot) {
+    const MenuMetrics m = MenuMetricsOf(menu);
+    Offscreen buffer(dc, area);
+    HDC memory = buffer.dc();
+    Canvas c(memory);
+    FillRect(memory, area, color::kCard);
+    for (size_t i = 0; i < items.size() && i < rows.size(); ++i) {
+        const View& item = *items[i];
+        const RECT& row = rows[i];
+        if (item.kind == Kind::Separator) {
+            const int y = (row.top + row.bottom) / 2;
+            FillRect(memory, RECT{row.left + m.edge, y, row.right - m.edge, y + 1}, color::kBorder);
+            continue;
+        }
+        if (static_cast<int>(i) == hot) {
+            RoundedBox(c, RECT{row.left + m.edge, row.top + 1, row.right - m.edge, row.bottom - 1}, Line(menu, 4),
+                       color::kAccentLight, color::kAccentLight, 0.0f);
+        }
+        RECT text{row.left + m.textLeft, row.top, row.right - m.edge, row.bottom};
+        DrawText(memory, item.text, text, MenuFont(menu), item.enabled ? color::kText : color::kDisabled,
+                 DT_SINGLELINE | DT_VCENTER);
+    }
+    // A hairline border in the look's border colour.
+    HBRUSH border = CreateSolidBrush(color::kControlBorder);
+    FrameRect(memory, &area, border);
+    DeleteObject(border);
+    buffer.CopyTo(dc);
+}
+
 void PaintOwnerDrawn(const DRAWITEMSTRUCT& item, const View& view) {
-    HDC dc = item.hDC;
     const RECT area = item.rcItem;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
     const bool focused = (item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0;
-    // Paint off-screen, then copy, so hover changes do not flicker.
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, area.right - area.left, area.bottom - area.top);
-    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-    SetViewportOrgEx(memory, -area.left, -area.top, nullptr);
-    {
-        Gdiplus::Graphics g(memory);
-        Prepare(g);
-        if (view.look == L"tile") {
-            PaintTile(memory, g, view, area, pressed);
-        } else if (view.look == L"nav") {
-            PaintNav(memory, g, view, area);
-        } else if (view.look == L"frame" || view.kind == Kind::Menu) {
-            PaintFrameButton(memory, g, view, area, pressed);
-        } else {
-            PaintButton(memory, g, view, area, pressed, focused);
-        }
+    // Painted off-screen, then copied, so hover changes do not flicker.
+    Offscreen buffer(item.hDC, area);
+    HDC dc = buffer.dc();
+    Canvas c(dc);
+    if (view.look == L"tile") {
+        PaintTile(dc, c, view, area, pressed, focused);
+    } else if (view.look == L"nav") {
+        PaintNav(dc, c, view, area, focused);
+    } else if (view.look == L"frame" || view.kind == Kind::Menu) {
+        PaintFrameButton(dc, c, view, area, pressed, focused);
+    } else {
+        PaintButton(dc, c, view, area, pressed, focused);
     }
-    SetViewportOrgEx(memory, 0, 0, nullptr);
-    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    buffer.CopyTo(item.hDC);
 }
 
 }  // namespace skinengine

@@ -115,18 +115,23 @@ void SetText(View* view, const std::wstring& text);
 void SetTooltip(View* view, const std::wstring& text);
 int Fire(View* view, int event, intptr_t a = 0, intptr_t b = 0);
 void StartAnimation(View* view, int milliseconds);
+// Opens a menu button's items below it (menu.cpp).
+void ShowMenu(View* menu);
 void StopAnimation(View* view);
 void RegisterWindowClasses();
 [[nodiscard]] double ScaleOf(HWND window);
 
 // Appearance.
-void StartPainting();
-void StopPainting();
 void PaintPanel(HDC dc, const View& view, const RECT& area);
 void PaintOwnerDrawn(const DRAWITEMSTRUCT& item, const View& view);
 [[nodiscard]] HBRUSH BackgroundBrushOf(const View& panel);
 [[nodiscard]] COLORREF TextColorOf(const View& view);
 [[nodiscard]] HFONT FontOf(const View& view);
 [[nodiscard]] bool IsOwnerDrawn(const View& view);
+// A menu popup: its size, each item's rectangle (separators included), and
+// its painting with the item `hot` (-1 none) lit.
+[[nodiscard]] SIZE MeasureMenuPopup(const View& menu, const std::vector<View*>& items, std::vector<RECT>& rows);
+void PaintMenuPopup(HDC dc, const View& menu, const RECT& area, const std::vector<View*>& items,
+                    const std::vector<RECT>& rows, int hot);
 
 }  // namespace skinengine

@@ -30,6 +30,15 @@ inline constexpr int kNotify = 4;                 // WM_NOTIFY of a list or tree
 inline constexpr int kScrolled = 5;               // scroll bar moved (a = SB_ code, b = position)
 }  // namespace tesk_event
 
+// Window properties that let a program outside tell the views apart (tests
+// drive the real windows with them): every named view's window holds its
+// layout name as a global atom (GlobalGetAtomNameW), and an owner-drawn check
+// button, whose window keeps no check state, holds 1 while it is checked.
+namespace tesk_property {
+inline constexpr wchar_t kLayoutName[] = L"TeskLayoutName";
+inline constexpr wchar_t kChecked[] = L"TeskChecked";
+}  // namespace tesk_property
+
 // A control's callback: the control, the event code, two values of the event,
 // and the context given when it was attached. Returns non-zero when handled.
 using TeskCallback = int(__cdecl*)(TeskHandle control, int event, intptr_t a, intptr_t b, void* context);

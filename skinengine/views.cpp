@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skinengine/canvas.h"
 #include "skinengine/objects.h"
 
 namespace skinengine {
@@ -72,6 +73,27 @@ void Invalidate(const View& view) {
     if (view.window) InvalidateRect(view.window, nullptr, FALSE);
 }
 
+// The properties of tesk.h that tell the view's window apart from outside.
+void MarkWindow(const View& view) {
+    if (!view.name.empty()) {
+        const ATOM name = GlobalAddAtomW(view.name.c_str());
+        if (name)
+            SetPropW(view.window, tesk_property::kLayoutName, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(name)));
+    }
+}
+
+void UnmarkWindow(HWND window) {
+    if (const auto name =
+            static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(window, tesk_property::kLayoutName))))
+        GlobalDeleteAtom(name);
+    RemovePropW(window, tesk_property::kChecked);
+}
+
+void NoteChecked(const View& view) {
+    if (view.window && IsOwnerDrawn(view))
+        SetPropW(view.window, tesk_property::kChecked, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(view.checked)));
+}
+
 void TrackLeave(HWND window) {
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
     TrackMouseEvent(&track);
@@ -110,29 +132,6 @@ bool OnSetCursor(const View* view) {
     return true;
 }
 
-void ShowMenu(View* menu) {
-    HMENU popup = CreatePopupMenu();
-    if (!popup) return;
-    for (size_t i = 0; i < menu->children.size(); ++i) {
-        const View* item = menu->children[i];
-        if (!item->visible) continue;
-        if (item->kind == Kind::Separator) {
-            AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
-        } else {
-            AppendMenuW(popup, MF_STRING | (item->enabled ? 0 : MF_GRAYED), i + 1, item->text.c_str());
-        }
-    }
-    RECT button{};
-    GetWindowRect(menu->window, &button);
-    const bool byKey = GetKeyState(VK_SPACE) < 0 || GetKeyState(VK_RETURN) < 0;
-    const UINT chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, button.left, button.bottom,
-                                       0, menu->window, nullptr);
-    DestroyMenu(popup);
-    if (chosen == 0 || chosen > menu->children.size()) return;
-    View* item = menu->children[chosen - 1];
-    Fire(item, byKey ? tesk_event::kMenuChosenByKey : tesk_event::kMenuChosen, reinterpret_cast<intptr_t>(item));
-}
-
 void SelectRadio(View* radio) {
     if (!radio->parent) return;
     for (View* sibling : radio->parent->children) {
@@ -154,6 +153,7 @@ void OnCommand(HWND control, int code) {
             if (code != BN_CLICKED) break;
             if (IsOwnerDrawn(*view)) {
                 view->checked = !view->checked;
+                NoteChecked(*view);
                 Invalidate(*view);
             } else {
                 view->checked = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -202,14 +202,11 @@ void PaintBuffered(HWND window, const View& view) {
     HDC dc = BeginPaint(window, &paint);
     RECT client{};
     GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    PaintPanel(memory, view, client);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    {
+        Offscreen buffer(dc, client);
+        PaintPanel(buffer.dc(), view, client);
+        buffer.CopyTo(dc);
+    }
     EndPaint(window, &paint);
 }
 
@@ -273,12 +270,62 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             break;
         case WM_NCDESTROY:
             RemovePropW(window, kViewProperty);
+            UnmarkWindow(window);
             if (view->window == window) view->window = nullptr;
             break;
         default:
             break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A native control's focus ring is drawn by its panel around it.
+void InvalidateFocusRing(const View& view) {
+    if (IsOwnerDrawn(view) || !view.parent || !view.parent->window) return;
+    RECT ring = view.placed;
+    const int margin = static_cast<int>(std::lround(4 * (view.surface ? view.surface->scale : 1.0)));
+    InflateRect(&ring, margin, margin);
+    InvalidateRect(view.parent->window, &ring, FALSE);
+}
+
+// Cards: the tiles and left-bar items, between which the arrow keys move.
+bool IsCard(const View& view) {
+    return view.kind == Kind::Check && (view.look == L"tile" || view.look == L"nav");
+}
+
+// Moves the focus to the nearest card of the same group (same panel and
+// look) in the direction of the arrow key; false when there is none.
+bool MoveAmongCards(const View& from, UINT key) {
+    int dx = 0, dy = 0;
+    switch (key) {
+        case VK_LEFT: dx = -1; break;
+        case VK_RIGHT: dx = 1; break;
+        case VK_UP: dy = -1; break;
+        case VK_DOWN: dy = 1; break;
+        default: return false;
+    }
+    if (!from.parent) return false;
+    const double fromX = (from.placed.left + from.placed.right) / 2.0, fromY = (from.placed.top + from.placed.bottom) / 2.0;
+    View* best = nullptr;
+    double bestScore = 0;
+    for (View* card : from.parent->children) {
+        if (card == &from || card->look != from.look || !IsCard(*card) || !card->window || !card->visible ||
+            !card->enabled)
+            continue;
+        const double x = (card->placed.left + card->placed.right) / 2.0 - fromX;
+        const double y = (card->placed.top + card->placed.bottom) / 2.0 - fromY;
+        const double along = x * dx + y * dy, across = std::abs(dx ? y : x);
+        if (along <= 0) continue;
+        // Straight ahead first, then the nearest.
+        const double score = along + across * 2;
+        if (!best || score < bestScore) {
+            best = card;
+            bestScore = score;
+        }
+    }
+    if (!best) return true;  // the edge of the group: the key is spent
+    SetFocus(best->window);
+    return true;
 }
 
 LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
@@ -298,6 +345,16 @@ LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARA
             break;
         case WM_SETFOCUS:
             Tesk0SetGValue(2, view);
+            InvalidateFocusRing(*view);
+            break;
+        case WM_KILLFOCUS:
+            InvalidateFocusRing(*view);
+            break;
+        case WM_GETDLGCODE:
+            if (IsCard(*view)) return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
+            break;
+        case WM_KEYDOWN:
+            if (IsCard(*view) && MoveAmongCards(*view, static_cast<UINT>(wParam))) return 0;
             break;
         case WM_SETCURSOR:
             if (OnSetCursor(view)) return TRUE;
@@ -309,6 +366,7 @@ LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_NCDESTROY:
             RemoveWindowSubclass(window, ControlSubclass, kSubclassId);
             RemovePropW(window, kViewProperty);
+            UnmarkWindow(window);
             if (view->window == window) view->window = nullptr;
             break;
         default:
@@ -323,7 +381,8 @@ struct WindowKind {
 };
 
 WindowKind KindOfWindow(const View& view) {
-    const DWORD tab = WS_TABSTOP;
+    // The resize grip is a tool of the mouse; the keyboard never stops on it.
+    const DWORD tab = view.picture == L"grip" ? 0 : WS_TABSTOP;
     DWORD align = view.align == L"center" ? SS_CENTER : view.align == L"right" ? SS_RIGHT : SS_LEFT;
     switch (view.kind) {
         case Kind::Text:
@@ -456,6 +515,8 @@ void CreateWindows(View* view, HWND parentWindow) {
                                    parentWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!view->window) return;
     SetPropW(view->window, kViewProperty, view);
+    MarkWindow(*view);
+    NoteChecked(*view);
     SendMessageW(view->window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*view)), FALSE);
     if (!IsPanelLike(*view))
         SetWindowSubclass(view->window, ControlSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(view));
@@ -553,6 +614,7 @@ void SetChecked(View* view, bool checked) {
     view->checked = checked;
     if (!view->window) return;
     if (IsOwnerDrawn(*view)) {
+        NoteChecked(*view);
         Invalidate(*view);
     } else {
         SendMessageW(view->window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);

@@ -14,6 +14,7 @@ constexpr int kNoBackupString = 227;
 constexpr int kLastBackupString = 500;
 constexpr int kRestoreDownTip = 212;
 constexpr int kMaximizeTip = 213;
+constexpr int kPageTitleFormat = 1000;
 
 RECT WorkAreaOf(HWND window) {
     MONITORINFO info{sizeof(info)};
@@ -77,10 +78,16 @@ bool MainFrame::OnCreated() {
 void MainFrame::BindHome() {
     EventBindings& b = bindings();
     b.On(Find(L"butn_Home"), tesk_event::kClick, [this] { ShowPage(0); });
-    b.On(Find(L"chck_Ebackup"), tesk_event::kPointerOnto, [this] { ShowGroup(true); });
-    b.On(Find(L"chck_Ebackup"), tesk_event::kClick, [this] { ShowGroup(true); });
-    b.On(Find(L"chck_restore"), tesk_event::kPointerOnto, [this] { ShowGroup(false); });
-    b.On(Find(L"chck_restore"), tesk_event::kClick, [this] { ShowGroup(false); });
+    // Pointing at a group of the left bar shows it on the home panel; beside a
+    // page, a click leads home to it.
+    b.On(Find(L"chck_Ebackup"), tesk_event::kPointerOnto, [this] {
+        if (currentPage_ == 0) ShowGroup(true);
+    });
+    b.On(Find(L"chck_Ebackup"), tesk_event::kClick, [this] { GoHomeTo(true); });
+    b.On(Find(L"chck_restore"), tesk_event::kPointerOnto, [this] {
+        if (currentPage_ == 0) ShowGroup(false);
+    });
+    b.On(Find(L"chck_restore"), tesk_event::kClick, [this] { GoHomeTo(false); });
     b.On(Find(L"chck_photosvideos"), tesk_event::kClick, [this] { ChooseEntry(L"chck_photosvideos", 1, 1); });
     b.On(Find(L"chck_personal"), tesk_event::kClick, [this] { ChooseEntry(L"chck_personal", 5, 3); });
     b.On(Find(L"chck_AdBackup"), tesk_event::kClick, [this] { ChooseEntry(L"chck_AdBackup", 2, 5); });
@@ -96,6 +103,7 @@ void MainFrame::BindHome() {
     });
     b.On(Find(L"butn_help"), tesk_event::kClick, [this] { OpenHelp(); });
     b.On(Find(L"cata_1135"), tesk_event::kGeometryChanged, [this] { LayOutPanels(); });
+    b.On(pageHost_, tesk_event::kGeometryChanged, [this] { LayOutPageLayer(); });
 }
 
 void MainFrame::BindMenu() {
@@ -153,6 +161,11 @@ void MainFrame::ShowGroup(bool backup) {
     Find(L"chck_restore").SetChecked(!backup);
 }
 
+void MainFrame::GoHomeTo(bool backupGroup) {
+    if (currentPage_ != 0 && !busy_) ShowPage(0);
+    ShowGroup(currentPage_ == 0 ? backupGroup : true);
+}
+
 void MainFrame::ChooseEntry(const std::wstring& name, int mode, int page) {
     if (mode && actions_.setScanMode) actions_.setScanMode(mode);
     ShowPage(page);
@@ -174,19 +187,44 @@ void MainFrame::ShowPage(int pageNumber) {
     if (pageNumber == 0) {
         pageLayer_.Show(false);
         homePanel_.Show(true);
+        Find(L"cata_side").Show(true);
         RefreshHome();
     } else {
         homePanel_.Show(false);
-        pageLayer_.Show(true);
         std::unique_ptr<Page>& slot = pages_[pageNumber];
         if (!slot) {
             const PageFactory& factory =
                 factories_[pageNumber] ? factories_[pageNumber] : PageFactory(&PlaceholderPage::Make);
             slot = factory(*this, pageNumber, pageLayer_);
         }
+        Find(L"cata_side").Show(slot && slot->KeepsSideBar());
+        LayOutPageLayer();
+        pageLayer_.Show(true);
         if (slot) slot->Show();
     }
+    RefreshPageTitle();
     Root().Relayout();
+}
+
+void MainFrame::RefreshPageTitle() {
+    const Page* page = PageObject(currentPage_);
+    const std::wstring title = page ? page->Title() : std::wstring();
+    skin::Control view = Find(L"view_pagetitle");
+    std::wstring text = config::LoadPackageString(kPageTitleFormat);
+    const size_t at = text.find(L"%s");
+    view.SetText(title.empty() || at == std::wstring::npos ? title : text.replace(at, 2, title));
+    view.Show(!title.empty());
+}
+
+// The page layer fills the page host, or the room beside the left bar for a
+// page that keeps it.
+void MainFrame::LayOutPageLayer() {
+    const RECT host = pageHost_.Placement();
+    const Page* page = PageObject(currentPage_);
+    const LONG left = page && page->KeepsSideBar() ? Find(L"cata_side").Placement().right : 0;
+    const RECT wanted{left, 0, host.right - host.left, host.bottom - host.top};
+    const RECT placed = pageLayer_.Placement();
+    if (!EqualRect(&wanted, &placed)) pageLayer_.SetPlacement(wanted);
 }
 
 void MainFrame::EnableFrameControls(bool enable) {
@@ -298,6 +336,12 @@ bool MainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         case WM_COMMAND:
             if (LOWORD(wParam) == kHelpCommand) {
                 OpenHelp();
+                result = 0;
+                return true;
+            }
+            // Escape (sent by the dialog keyboard handling) goes back on a page.
+            if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
+                if (Page* page = PageObject(currentPage_)) page->OnEscape();
                 result = 0;
                 return true;
             }

@@ -47,6 +47,8 @@ public:
     void ShowPage(int pageNumber);
     [[nodiscard]] int currentPage() const { return currentPage_; }
     [[nodiscard]] Page* PageObject(int pageNumber) const;
+    // Names the page shown in the title band (nothing on the home panel).
+    void RefreshPageTitle();
 
     // Busy lock: false while a backup runs (no Home, no close, no menu).
     void EnableFrameControls(bool enable);
@@ -71,6 +73,8 @@ private:
     void OpenAddress(const std::wstring& address);
     void UpdateMaximizeState();
     void LayOutPanels();
+    void LayOutPageLayer();
+    void GoHomeTo(bool backupGroup);
     void ClampToWorkArea(WINDOWPOS& position) const;
     bool OfferToPages(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 

@@ -1,7 +1,9 @@
 // Shows the main frame with an optional page or message dialog over it, for
 // screenshots: shell_gallery [/Page:n] [/Message:text-number /Flags:word]
 // [/DragGrip:pixels] (drags the resize grip with the system's mouse input)
-// [/Group:restore] (the home panel's restore group).
+// [/Group:restore] (the home panel's restore group) [/Focus:name] (gives a
+// control of the frame the keyboard focus) [/Menu:n] (opens the menu with its
+// nth item lit, 0 for none).
 #include <windows.h>
 
 #include <string>
@@ -49,6 +51,31 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     if (auto page = platform::FindSwitch(line, L"Page")) application.mainFrame()->ShowPage(_wtoi(page->c_str()));
     if (auto group = platform::FindSwitch(line, L"Group"); group && *group == L"restore") {
         application.mainFrame()->Find(L"chck_restore").Raise(tesk_event::kPointerOnto);
+    }
+    if (auto focus = platform::FindSwitch(line, L"Focus")) {
+        HWND control = application.mainFrame()->Find(*focus).Window();
+        if (!control) {
+            if (auto* page = dynamic_cast<ui::SkinPage*>(application.mainFrame()->PageObject(
+                    application.mainFrame()->currentPage())))
+                control = page->Find(*focus).Window();
+        }
+        SetForegroundWindow(application.mainFrame()->hwnd());
+        SetFocus(control);
+    }
+    if (auto menu = platform::FindSwitch(line, L"Menu")) {
+        static HWND button = application.mainFrame()->Find(L"Menu1").Window();
+        CloseHandle(CreateThread(
+            nullptr, 0,
+            [](void* lit) -> DWORD {
+                Sleep(1500);
+                PostMessageW(button, BM_CLICK, 0, 0);
+                Sleep(500);
+                HWND popup = FindWindowW(L"TeskMenu", nullptr);
+                for (auto i = reinterpret_cast<intptr_t>(lit); popup && i > 0; --i)
+                    PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+                return 0;
+            },
+            reinterpret_cast<void*>(static_cast<intptr_t>(_wtoi(menu->c_str()))), 0, nullptr));
     }
     if (auto drag = platform::FindSwitch(line, L"DragGrip")) {
         CloseHandle(CreateThread(nullptr, 0, DragGrip,

@@ -2,15 +2,19 @@
 #include <windows.h>
 
 #include "app/application.h"
-#include "config/configuration.h"
 #include "app/startup.h"
+#include "config/configuration.h"
+#include "config/package_strings.h"
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "schedule/run/run_record.h"
 #include "schedule/run/schedule_library.h"
-#include "schedule/schedule_notification.h"
+#include "schedule/schedule_entry.h"
+#include "schedule/schedule_file.h"
 #include "tests/support/testkit.h"
+#include "tests/support/window_kit.h"
 
 namespace {
 
@@ -26,27 +30,6 @@ struct CurrentDirectoryKeeper {
     CurrentDirectoryKeeper() { GetCurrentDirectoryW(MAX_PATH, saved); }
     ~CurrentDirectoryKeeper() { SetCurrentDirectoryW(saved); }
 };
-
-// The main frame of one process (other tests may show frames of their own).
-HWND MainWindowOf(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        HWND found;
-    } search{processId, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(context);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t className[64] = {};
-            GetClassNameW(window, className, 64);
-            if (owner != s->processId || lstrcmpW(className, L"Lumenar2FBackupClass") != 0) return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 }  // namespace
 
@@ -99,7 +82,7 @@ TEST(Application, StartsAndStopsWithoutPlugins) {
         << "closing the main window ends the loop";
 }
 
-TEST(Startup, ScheduledRunNeedsAReadableProjectFile) {
+TEST(Startup, AScheduleOnlySwitchChoosesTheScheduledRun) {
     testkit::TempFolder folder;
     testkit::WriteFileBytes(folder / L"p.xml", "<x/>");
     const struct {
@@ -108,13 +91,18 @@ TEST(Startup, ScheduledRunNeedsAReadableProjectFile) {
     } cases[] = {
         {L"/ScheduleOnly:\"" + (folder / L"p.xml") + L"\" /PrjGUID:{1}", true},
         {L"-scheduleonly:" + (folder / L"p.xml"), true},
-        {L"/ScheduleOnly:" + (folder / L"missing.xml"), false},
+        {L"/ScheduleOnly:" + (folder / L"missing.xml"), true},
         {L"/ScheduleOnly:", false},
         {L"ScheduleOnly " + (folder / L"p.xml"), false},
         {L"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(schedule::ScheduledProjectFile(c.commandLine).has_value(), c.scheduled) << c.commandLine;
+    for (const std::wstring& path : testkit::CommandLinePaths()) {
+        for (const std::wstring& spelling : testkit::SwitchSpellings(L"ScheduleOnly", path)) {
+            EXPECT_EQ(schedule::ScheduledProjectFile(spelling + L" /PrjGUID:\"{1}\"").value_or(L"?"), path) << spelling;
+        }
+    }
     EXPECT_EQ(app::InstanceGuardText(L"C:\\Program Files\\Velmora\\LmrBackup.EXE"),
               L"c__program files_velmora_lmrbackup.exe");
 }
@@ -151,56 +139,52 @@ TEST(Startup, InstanceGuardTellsASecondCopy) {
     EXPECT_EQ(second.state(), app::InstanceState::RunningHere);
 }
 
-// Window changes made across processes land when the owner's thread gets to
-// them: poll for the state instead of reading it once.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 100; ++i) {
-        if (condition()) return true;
-        Sleep(100);
-    }
-    return condition();
-}
-
-// The monitor that an interactive start launches; closed so that no copy
-// outlives the test in the prefix.
-void CloseMonitor() {
-    const schedule::WindowIdentity monitor = schedule::MonitorWindowIdentity();
-    Eventually([&] {
-        const HWND window = FindWindowW(monitor.className.c_str(), monitor.windowName.c_str());
-        if (window) PostMessageW(window, WM_CLOSE, 0, 0);
-        return window == nullptr;
-    });
-}
-
 TEST(Startup, ASecondStartRaisesTheFirstCopyAndEnds) {
-    const std::wstring program = platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe");
-    PROCESS_INFORMATION first{};
-    STARTUPINFOW startup{sizeof(startup)};
-    std::wstring commandLine = L"\"" + program + L"\"";
-    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               testkit::ProgramFolder().c_str(), &startup, &first));
-    platform::UniqueHandle firstProcess(first.hProcess), firstThread(first.hThread);
-    HWND window = nullptr;
-    for (int i = 0; i < 300 && !window; ++i) {
-        window = MainWindowOf(first.dwProcessId);
-        if (!window) Sleep(100);
-    }
-    ASSERT_TRUE(window) << "the first copy shows its main window";
-    ShowWindow(window, SW_MINIMIZE);
-    ASSERT_TRUE(Eventually([&] { return IsIconic(window) != FALSE; }));
+    windowkit::Program first;
+    const windowkit::Control frame = first.MainWindow();
+    ASSERT_TRUE(frame) << "the first copy shows its main window";
+    ShowWindow(frame.hwnd(), SW_MINIMIZE);
+    ASSERT_TRUE(windowkit::WaitFor("the first copy to minimise", [&] { return IsIconic(frame.hwnd()) != FALSE; }));
 
-    const std::optional<DWORD> secondExit = platform::StartProgram(program, {}, true);
+    const std::optional<DWORD> secondExit = platform::StartProgram(windowkit::Program::MainProgram(), {}, true);
     ASSERT_TRUE(secondExit);
     EXPECT_EQ(*secondExit, 0u);
-    EXPECT_EQ(WaitForSingleObject(firstProcess.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the first copy runs on";
-    EXPECT_TRUE(Eventually([&] { return !IsIconic(window); })) << "the first copy was restored";
+    EXPECT_FALSE(first.WaitForExit(0)) << "the first copy runs on";
+    EXPECT_TRUE(windowkit::WaitFor("the first copy to be restored", [&] { return !IsIconic(frame.hwnd()); }));
+    EXPECT_EQ(first.Close(), 0u) << "the first copy closes and ends well";
+    EXPECT_FALSE(IsWindow(frame.hwnd()));
+}
 
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(firstProcess.get(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
-    EXPECT_FALSE(IsWindow(window));
+// A scheduled start whose project file is gone: nobody may be at the screen,
+// so no main window opens; the run is recorded as not completed for the
+// file's entry, with a report that says why.
+TEST(Startup, AScheduledStartOfAMissingProjectRecordsAFailureWithoutAWindow) {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
+    testkit::TempFolder folder;
+    const std::wstring projectFile = folder / L"gone project.xml";
+    testkit::WriteFileBytes(projectFile, "<x/>");
+    ASSERT_TRUE(schedule::AddScheduleEntry(schedule::ScheduleChoice{}, projectFile));
+    ASSERT_TRUE(DeleteFileW(projectFile.c_str()));
+
+    windowkit::Program program(windowkit::Program::MainProgram(),
+                               testkit::QuoteArgument(L"/ScheduleOnly:\"" + projectFile + L"\"") +
+                                   L" /PrjGUID:\"{5C1E0A3B-0000-4000-8000-0000000000AA}\" /Folder:\"" +
+                                   (folder / L"Sets") + L"\"");
+    bool windowShown = false;
     DWORD exitCode = 1;
-    GetExitCodeProcess(firstProcess.get(), &exitCode);
+    for (int i = 0; i < 600 && !program.WaitForExit(100, &exitCode); ++i)
+        windowShown = windowShown || !windowkit::TopWindows(program.processId()).empty();
+    EXPECT_FALSE(windowShown);
     EXPECT_EQ(exitCode, 0u);
-    CloseMonitor();
+
+    schedule::ScheduleFile file;
+    ASSERT_TRUE(file.Load());
+    const std::vector<schedule::ScheduleNode> entries = file.AllEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].lastResult, schedule::kRunNotCompleted);
+    const std::string report = testkit::ReadFileBytes(schedule::RunReportPath(entries[0].nodeId));
+    const std::wstring text(reinterpret_cast<const wchar_t*>(report.data()), report.size() / sizeof(wchar_t));
+    EXPECT_NE(text.find(config::LoadPackageString(740)), std::wstring::npos)
+        << "the report says the project is unreadable";
 }

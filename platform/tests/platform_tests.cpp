@@ -88,6 +88,23 @@ TEST(CommandLine, Switches) {
     EXPECT_EQ(ParseSwitches(line).size(), 3u);
 }
 
+// Each switch in each spelling a starter may use, followed by further
+// switches: a quote or backslash read wrongly would swallow them.
+TEST(CommandLine, EverySpellingOfAQuotedValue) {
+    for (const std::wstring& path : testkit::CommandLinePaths()) {
+        for (const std::wstring& project : testkit::SwitchSpellings(L"ScheduleOnly", path)) {
+            for (const std::wstring& folder : testkit::SwitchSpellings(L"Folder", path)) {
+                const std::wstring line = L"\"C:\\P Q\\LmrBackup.exe\" " + project + L" /PrjGUID:{1}\t" + folder + L" /All";
+                SCOPED_TRACE(line);
+                EXPECT_EQ(FindSwitch(line, L"ScheduleOnly").value_or(L"?"), path);
+                EXPECT_EQ(FindSwitch(line, L"PrjGUID").value_or(L"?"), L"{1}");
+                EXPECT_EQ(FindSwitch(line, L"Folder").value_or(L"?"), path);
+                EXPECT_EQ(ParseFlags(line), std::vector<std::wstring>{L"All"});
+            }
+        }
+    }
+}
+
 TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary) {
     testkit::TempFolder folder;
     const std::wstring path = folder / L"data.xml";

@@ -201,6 +201,19 @@ TEST(Arguments, CommandLineModeAndItsErrors) {
     EXPECT_EQ(parsed.arguments.targetFolder, L"F:\\x y");
     EXPECT_TRUE(parsed.arguments.all);
 
+    for (const std::wstring& path : testkit::CommandLinePaths()) {
+        for (const std::wstring& catalogue : testkit::SwitchSpellings(L"F", path)) {
+            for (const std::wstring& target : testkit::SwitchSpellings(L"To", path)) {
+                parsed = ParseArguments(program + catalogue + L" " + target + L" /All");
+                SCOPED_TRACE(catalogue + L" " + target);
+                EXPECT_EQ(parsed.error, ArgumentError::None);
+                EXPECT_EQ(parsed.arguments.catalogue, path);
+                EXPECT_EQ(parsed.arguments.targetFolder, path);
+                EXPECT_TRUE(parsed.arguments.all);
+            }
+        }
+    }
+
     const struct {
         std::wstring_view line;
         ArgumentError error;

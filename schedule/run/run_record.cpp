@@ -14,7 +14,7 @@ std::vector<std::wstring> EntriesOfProject(const std::wstring& projectFile) {
     std::vector<std::wstring> ids;
     ScheduleFile file;
     if (!file.Load()) return ids;
-    for (const ScheduleNode& node : file.Enumerate())
+    for (const ScheduleNode& node : file.AllEntries())
         if (platform::EqualsNoCase(node.projectFile, projectFile)) ids.emplace_back(node.nodeId);
     return ids;
 }
@@ -24,7 +24,7 @@ std::vector<std::wstring> RecordRunResult(const std::wstring& projectFile, const
     std::vector<std::wstring> ids;
     ScheduleFile file;
     if (!file.Load()) return ids;
-    for (ScheduleNode node : file.Enumerate()) {
+    for (ScheduleNode node : file.AllEntries()) {
         if (!platform::EqualsNoCase(node.projectFile, projectFile)) continue;
         node.lastRunTime = lastRunTime;
         node.lastResult = lastResult;

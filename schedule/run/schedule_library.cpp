@@ -30,9 +30,6 @@ std::wstring ScheduleCommandLine(const ScheduleArguments& arguments) {
 std::optional<std::wstring> ScheduledProjectFile(std::wstring_view commandLine) {
     std::optional<std::wstring> file = platform::FindSwitch(commandLine, kScheduleOnlySwitch);
     if (!file || file->empty()) return std::nullopt;
-    const platform::UniqueHandle handle(CreateFileW(file->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle) return std::nullopt;
     return file;
 }
 

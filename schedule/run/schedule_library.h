@@ -71,8 +71,10 @@ struct ScheduleArguments {
 // ` /ScheduleOnly:"<file>" /PrjGUID:"<id>" /Folder:"<destination>"`.
 [[nodiscard]] std::wstring ScheduleCommandLine(const ScheduleArguments& arguments);
 
-// The `ScheduleOnly` file when the command line names one that can be opened
-// for reading; what decides the scheduled-run mode.
+// The `ScheduleOnly` file when the command line names one; what decides the
+// scheduled-run mode. A file that cannot be read still runs the mode, which
+// records the failure for the file's schedule entries: a scheduled start never
+// shows the main window to a screen nobody may be watching.
 [[nodiscard]] std::optional<std::wstring> ScheduledProjectFile(std::wstring_view commandLine);
 
 // The library loaded from a path (normally the program folder's copy).

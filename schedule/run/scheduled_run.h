@@ -19,9 +19,9 @@ namespace schedule {
 
 inline constexpr wchar_t kScheduledRunWindowTitle[] = L"Schedule Backup";
 
-// Entry of the mode. Returns 0 at once when the command line's ScheduleOnly
-// names no file that can be opened for reading; otherwise runs the program
-// folder's schedule library with the command line and returns 0 when done.
+// Entry of the mode. Returns 0 at once when the command line names no
+// ScheduleOnly file; otherwise runs the program folder's schedule library with
+// the command line and returns 0 when done.
 int RunScheduleApp(HINSTANCE instance, const wchar_t* commandLine);
 
 // The mode with the library named; the library's result, or nullopt when the

@@ -318,16 +318,4 @@ TEST_F(ScheduledBackupTest, RunsThatCannotBeMadeEndNotCompletedAndSayWhy) {
     }
 }
 
-TEST_F(ScheduledBackupTest, FreeSetFolderNumbersTakenNamesAndCleansTheName) {
-    testkit::WriteTree(dest_, {{L"Set\\", ""}, {L"Set0", "a file takes the name too"}, {L"A_B\\", ""}});
-    struct Case {
-        const wchar_t* name;
-        const wchar_t* expected;
-    };
-    for (const Case& c : {Case{L"New", L"New"}, Case{L"Set", L"Set1"}, Case{L"A/B", L"A_B0"}, Case{L"x:y. ", L"x_y"},
-                          Case{L"", L"_"}}) {
-        EXPECT_EQ(platform::JoinPath(dest_, c.expected), FreeSetFolder(dest_, c.name).value_or(L"none")) << c.name;
-    }
-}
-
 }  // namespace

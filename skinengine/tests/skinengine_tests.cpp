@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "config/configuration.h"
 #include "platform/path.h"
+#include "platform/text.h"
+#include "skinengine/canvas.h"
 #include "skinengine/layout_format.h"
 #include "skinengine/tesk.h"
 #include "tests/support/testkit.h"
+#include "tests/support/window_kit.h"
 
 using namespace skinengine;
 
@@ -29,12 +34,14 @@ TeskHandle Child(TeskHandle container, const wchar_t* name) {
 struct Recorded {
     TeskHandle control;
     int event;
+    UINT code = 0;  // a notification's code
 };
 
 // Records every event but the pointer's, and handles none (a handled press
 // would keep a button from being clicked).
-int __cdecl Record(TeskHandle control, int event, intptr_t, intptr_t, void* context) {
-    if ((event & 0x40000000) == 0) static_cast<std::vector<Recorded>*>(context)->push_back({control, event});
+int __cdecl Record(TeskHandle control, int event, intptr_t a, intptr_t, void* context) {
+    const UINT code = event == tesk_event::kNotify ? reinterpret_cast<const NMHDR*>(a)->code : 0;
+    if ((event & 0x40000000) == 0) static_cast<std::vector<Recorded>*>(context)->push_back({control, event, code});
     return 0;
 }
 
@@ -216,6 +223,144 @@ TEST(SkinEngine, ControlsAreWindowsFoundByNameWithStateAndEvents) {
     EXPECT_EQ(events.back().event, tesk_event::kMenuChosen);
 }
 
+// The window kit reads and drives the views' windows by their layout names,
+// here in the test's own process (the real program is driven in app/tests).
+TEST(SkinEngine, WindowKitDrivesTheViewsByTheirLayoutNames) {
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(
+        folder / L"form.aui",
+        LayoutText("<panel name=\"box\" x=\"0\" y=\"0\" width=\"200\" height=\"100\">\n"
+                   "  <edit name=\"edit_name\" x=\"0\" y=\"0\" width=\"100\" height=\"20\"/>\n"
+                   "  <check name=\"chck_tile\" x=\"100\" y=\"0\" width=\"50\" height=\"20\" look=\"tile\" "
+                   "text=\"Tile\" detail=\"more\"/>\n"
+                   "  <check name=\"chck_plain\" x=\"150\" y=\"0\" width=\"50\" height=\"20\" checked=\"1\"/>\n"
+                   "  <button name=\"butn_hidden\" x=\"0\" y=\"0\" width=\"10\" height=\"10\" visible=\"0\"/>\n"
+                   "  <list name=\"list_rows\" x=\"0\" y=\"20\" width=\"60\" height=\"80\"/>\n"
+                   "  <listview name=\"lstv_rows\" x=\"60\" y=\"20\" width=\"70\" height=\"80\"/>\n"
+                   "  <tree name=\"tree_folders\" x=\"130\" y=\"20\" width=\"70\" height=\"80\"/>\n"
+                   "  <combo name=\"comb_kind\" x=\"0\" y=\"80\" width=\"60\" height=\"20\"/>\n"
+                   "  <progress name=\"prog\" x=\"60\" y=\"90\" width=\"60\" height=\"10\"/>\n"
+                   "</panel>"));
+    Surface surface(folder.path(), L"form.aui", {200, 100});
+    ASSERT_TRUE(surface.root());
+    ShowWindow(surface.window(), SW_SHOWNA);
+    std::vector<Recorded> events;
+    for (const wchar_t* name : {L"edit_name", L"chck_tile", L"list_rows", L"lstv_rows", L"comb_kind"})
+        Inter(surface[name], 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
+    const windowkit::Control form(surface.window());
+    // Whether the control's callback heard the event (and notification code) since the last check.
+    auto heard = [&](const wchar_t* name, int event, UINT code = 0) {
+        return windowkit::WaitFor(platform::ToUtf8(name) + " to hear event " + std::to_string(event), [&] {
+            for (const Recorded& e : events) {
+                if (e.control == surface[name] && e.event == event && e.code == code) {
+                    events.clear();
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
+
+    const windowkit::Control edit = form.Find(L"edit_name");
+    ASSERT_EQ(edit.hwnd(), reinterpret_cast<HWND>(Inter(surface[L"edit_name"], 3, 90)));
+    EXPECT_EQ(edit.name(), L"edit_name");
+    EXPECT_FALSE(form.Find(L"missing"));
+    edit.SetText(L"typed");
+    EXPECT_EQ(edit.Text(), L"typed");
+    EXPECT_TRUE(heard(L"edit_name", tesk_event::kTextChanged)) << "the page hears the typing";
+
+    // Checks: the drawn tile's state comes from the engine's mark.
+    const windowkit::Control tile = form.Find(L"chck_tile");
+    EXPECT_EQ(tile.Text(), L"Tile, more");
+    EXPECT_FALSE(tile.Checked());
+    tile.Click();
+    EXPECT_TRUE(windowkit::WaitFor("the tile to be ticked", [&] { return tile.Checked(); }));
+    EXPECT_TRUE(heard(L"chck_tile", tesk_event::kClick));
+    Inter(surface[L"chck_tile"], 19, 2, 0);
+    EXPECT_FALSE(tile.Checked());
+    EXPECT_TRUE(form.Find(L"chck_plain").Checked());
+    EXPECT_FALSE(form.Find(L"butn_hidden").Visible());
+
+    // Rows of a list box and of a list view; the owner hears a selection.
+    for (const wchar_t* row : {L"first", L"second"})
+        Inter(surface[L"list_rows"], 27, 50, 0, reinterpret_cast<intptr_t>(row));
+    const windowkit::Control list = form.Find(L"list_rows");
+    EXPECT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(list.RowText(1), L"second");
+    list.SelectRow(1);
+    EXPECT_EQ(list.SelectedRow(), 1);
+    EXPECT_TRUE(heard(L"list_rows", tesk_event::kSelectionChanged));
+    list.DoubleClickRow(0);
+    EXPECT_TRUE(heard(L"list_rows", tesk_event::kClick));
+    EXPECT_EQ(list.SelectedRow(), 0);
+
+    for (const wchar_t* kind : {L"Daily", L"Weekly"})
+        Inter(surface[L"comb_kind"], 29, 50, 0, reinterpret_cast<intptr_t>(kind));
+    const windowkit::Control combo = form.Find(L"comb_kind");
+    EXPECT_EQ(combo.RowCount(), 2);
+    EXPECT_EQ(combo.RowText(1), L"Weekly");
+    combo.SelectRow(1);
+    EXPECT_EQ(Inter(surface[L"comb_kind"], 29, 8), 1);
+    EXPECT_TRUE(heard(L"comb_kind", tesk_event::kSelectionChanged));
+    Inter(surface[L"prog"], 40, 1, 42);
+    EXPECT_EQ(form.Find(L"prog").Position(), 42);
+
+    const windowkit::Control view = form.Find(L"lstv_rows");
+    LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 60, const_cast<wchar_t*>(L"Name")};
+    SendMessageW(view.hwnd(), LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    SendMessageW(view.hwnd(), LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+    for (int row = 0; row < 3; ++row) {
+        const std::wstring name = L"row" + std::to_wstring(row), size = std::to_wstring(row * 10);
+        LVITEMW item{LVIF_TEXT, row, 0, 0, 0, const_cast<wchar_t*>(name.c_str())};
+        SendMessageW(view.hwnd(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        item.iSubItem = 1;
+        item.pszText = const_cast<wchar_t*>(size.c_str());
+        SendMessageW(view.hwnd(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    }
+    EXPECT_EQ(view.RowCount(), 3);
+    EXPECT_EQ(view.RowText(2), L"row2");
+    EXPECT_EQ(view.RowText(2, 1), L"20");
+    EXPECT_EQ(view.SelectedRow(), -1);
+    view.SelectRow(2);
+    EXPECT_EQ(view.SelectedRow(), 2);
+    events.clear();
+    view.DoubleClickRow(1);
+    EXPECT_EQ(view.SelectedRow(), 1);
+    EXPECT_TRUE(windowkit::WaitFor("the list view's double click", [&] {
+        for (const Recorded& e : events) {
+            if (e.event == tesk_event::kNotify && e.control == surface[L"lstv_rows"] && e.code == NM_DBLCLK)
+                return true;
+        }
+        return false;
+    }));
+
+    // Tree items by their path.
+    const windowkit::Control tree = form.Find(L"tree_folders");
+    SetWindowLongW(tree.hwnd(), GWL_STYLE, GetWindowLongW(tree.hwnd(), GWL_STYLE) | TVS_CHECKBOXES);
+    auto insert = [&](HTREEITEM parent, const wchar_t* text) {
+        TVINSERTSTRUCTW insertion{};
+        insertion.hParent = parent;
+        insertion.hInsertAfter = TVI_LAST;
+        insertion.item.mask = TVIF_TEXT;
+        insertion.item.pszText = const_cast<wchar_t*>(text);
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree.hwnd(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insertion)));
+    };
+    const HTREEITEM drive = insert(nullptr, L"C:\\");
+    insert(drive, L"Users");
+    const HTREEITEM music = insert(drive, L"Music");
+    insert(nullptr, L"D:\\");
+    EXPECT_EQ(tree.TreeChildren(nullptr), (std::vector<std::wstring>{L"C:\\", L"D:\\"}));
+    EXPECT_EQ(tree.TreeChildren(drive), (std::vector<std::wstring>{L"Users", L"Music"}));
+    EXPECT_EQ(tree.TreeItem({L"c:\\", L"Music"}), music);
+    EXPECT_FALSE(tree.TreeItem({L"C:\\", L"Games"}));
+    tree.SelectTreeItem(music);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(tree.hwnd(), TVM_GETNEXTITEM, TVGN_CARET, 0)), music);
+    EXPECT_EQ(tree.TreeItemStateImage(music), 1);
+    tree.ClickTreeStateImage(music);
+    EXPECT_TRUE(windowkit::WaitFor("the tick", [&] { return tree.TreeItemStateImage(music) == 2; }));
+}
+
 TEST(SkinEngine, AnchorsFollowTheWindowAndReportGeometryChanges) {
     testkit::TempFolder folder;
     testkit::WriteFileBytes(
@@ -295,4 +440,158 @@ TEST(SkinEngine, PluginModulesRegisterThemselves) {
     Tesk0FreeModuleDll(accepted);
     EXPECT_FALSE(GetModuleHandleW(L"test_plugin_1.dll"));
     Tesk0UninitCore();
+}
+
+TEST(SkinEngine, ArrowKeysMoveAmongTheCardsOfAGroup) {
+    testkit::TempFolder folder;
+    // Two rows of two tiles, a lone tile in another group, and the grip.
+    testkit::WriteFileBytes(
+        folder / L"cards.aui",
+        LayoutText("<panel name=\"group\" x=\"0\" y=\"0\" width=\"120\" height=\"100\">\n"
+                   "  <check name=\"a\" x=\"0\" y=\"0\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "  <check name=\"b\" x=\"60\" y=\"0\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "  <check name=\"c\" x=\"0\" y=\"50\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "  <check name=\"d\" x=\"60\" y=\"50\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "</panel>\n"
+                   "<panel name=\"other\" x=\"120\" y=\"0\" width=\"80\" height=\"60\">\n"
+                   "  <check name=\"e\" x=\"0\" y=\"0\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
+                   "</panel>\n"
+                   "<button name=\"butn_resize\" x=\"180\" y=\"80\" width=\"20\" height=\"20\" look=\"frame\" "
+                   "picture=\"grip\"/>"));
+    Surface surface(folder.path(), L"cards.aui", {200, 100});
+    ASSERT_TRUE(surface.root()) << CSurfaceManage::GetSurfaceManage()->LastError();
+    auto window = [&](const wchar_t* name) { return reinterpret_cast<HWND>(Inter(surface[name], 3, 90)); };
+    ShowWindow(surface.window(), SW_SHOW);
+    SetForegroundWindow(surface.window());
+    const struct {
+        const wchar_t* from;
+        UINT key;
+        const wchar_t* to;
+    } moves[] = {
+        {L"a", VK_RIGHT, L"b"}, {L"b", VK_DOWN, L"d"}, {L"d", VK_LEFT, L"c"},
+        {L"c", VK_UP, L"a"},    {L"a", VK_LEFT, L"a"},  // the group's edge keeps the focus
+        {L"b", VK_RIGHT, L"b"},                         // never into another group
+    };
+    for (const auto& move : moves) {
+        SetFocus(window(move.from));
+        SendMessageW(window(move.from), WM_KEYDOWN, move.key, 0);
+        EXPECT_EQ(GetFocus(), window(move.to)) << move.from << " " << move.key;
+    }
+    // Dialog keyboard handling leaves the arrows to the card.
+    EXPECT_TRUE(SendMessageW(window(L"a"), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
+    EXPECT_FALSE(GetWindowLongW(window(L"butn_resize"), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_TRUE(GetWindowLongW(window(L"a"), GWL_STYLE) & WS_TABSTOP);
+}
+
+TEST(SkinEngine, AMenuOpensBelowItsBandAndTakesTheKeyboard) {
+    testkit::TempFolder folder;
+    testkit::WriteFileBytes(
+        folder / L"menu.aui",
+        LayoutText("<panel name=\"band\" x=\"0\" y=\"0\" width=\"200\" height=\"40\" look=\"band\">\n"
+                   "  <menu name=\"Menu1\" x=\"150\" y=\"5\" width=\"30\" height=\"30\" tooltip=\"Menu\">\n"
+                   "    <item name=\"first\" text=\"Options\"/>\n"
+                   "    <separator/>\n"
+                   "    <item name=\"off\" text=\"Off\" enabled=\"0\"/>\n"
+                   "    <item name=\"hidden\" text=\"Hidden\" visible=\"0\"/>\n"
+                   "    <item name=\"last\" text=\"Exit\"/>\n"
+                   "  </menu>\n"
+                   "</panel>"));
+    Surface surface(folder.path(), L"menu.aui", {200, 100});
+    ASSERT_TRUE(surface.root()) << CSurfaceManage::GetSurfaceManage()->LastError();
+    SetWindowPos(surface.window(), nullptr, 300, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(surface.window(), SW_SHOW);
+    SetForegroundWindow(surface.window());
+    TeskHandle menu = surface[L"Menu1"];
+    std::vector<Recorded> events;
+    std::map<TeskHandle, std::wstring> names;
+    for (const wchar_t* name : {L"first", L"off", L"last"}) {
+        auto item = reinterpret_cast<TeskHandle>(Inter(menu, 43, 16, 1, reinterpret_cast<intptr_t>(name)));
+        names[item] = name;
+        Inter(item, 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
+    }
+    auto open = [&] {
+        SendMessageW(reinterpret_cast<HWND>(Inter(menu, 3, 90)), BM_CLICK, 0, 0);
+        return FindWindowW(L"TeskMenu", nullptr);
+    };
+    auto key = [](HWND popup, UINT code) { SendMessageW(popup, WM_KEYDOWN, code, 0); };
+    auto chosen = [&] { return events.empty() ? std::wstring() : names[events.back().control]; };
+
+    // Below the band, right-aligned with its button.
+    HWND popup = open();
+    ASSERT_TRUE(popup);
+    RECT band{}, button{}, placed{};
+    GetWindowRect(reinterpret_cast<HWND>(Inter(surface[L"band"], 3, 90)), &band);
+    GetWindowRect(reinterpret_cast<HWND>(Inter(menu, 3, 90)), &button);
+    GetWindowRect(popup, &placed);
+    EXPECT_EQ(placed.top, band.bottom);
+    EXPECT_EQ(placed.right, button.right);
+    // Down skips the separator, the disabled and the hidden item, and wraps.
+    const struct {
+        std::vector<UINT> keys;
+        std::wstring chosen;
+    } cases[] = {
+        {{VK_DOWN, VK_RETURN}, L"first"},
+        {{VK_DOWN, VK_DOWN, VK_RETURN}, L"last"},
+        {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, L"first"},
+        {{VK_END, VK_UP, VK_SPACE}, L"first"},
+        {{VK_ESCAPE}, L""},
+        {{VK_RETURN}, L""},  // nothing lit: nothing chosen
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        popup = popup ? popup : open();
+        ASSERT_TRUE(popup);
+        for (UINT code : c.keys) key(popup, code);
+        EXPECT_EQ(chosen(), c.chosen) << c.keys.size();
+        if (!c.chosen.empty() || c.keys[0] == VK_ESCAPE) {
+            EXPECT_FALSE(IsWindow(popup));
+        }
+        if (IsWindow(popup)) key(popup, VK_ESCAPE);
+        popup = nullptr;
+    }
+    // A first letter chooses at once.
+    events.clear();
+    popup = open();
+    SendMessageW(popup, WM_CHAR, L'e', 0);
+    EXPECT_EQ(chosen(), L"last");
+    EXPECT_FALSE(IsWindow(popup));
+}
+
+TEST(SkinEngine, ShapesAreDrawnWithSmoothEdges) {
+    // Each shape on white: its middle takes the full colour, a point well
+    // outside stays white, and its edge has shades in between (a jagged
+    // edge would have none).
+    constexpr COLORREF kInk = RGB(0, 0, 0);
+    const struct {
+        const char* shape;
+        std::function<void(Canvas&)> draw;
+        POINT inside, outside;
+    } shapes[] = {
+        {"disc", [](Canvas& c) { c.FillCircle(20, 20, 12.3f, kInk); }, {20, 20}, {2, 2}},
+        {"ring", [](Canvas& c) { c.StrokeCircle(20, 20, 12, 2, kInk); }, {20, 8}, {20, 20}},
+        {"line", [](Canvas& c) { c.StrokeLines({{5, 5}, {35, 30}}, 2, kInk); }, {20, 17}, {35, 5}},
+        {"box", [](Canvas& c) { c.FillRoundedBox(4.3f, 4.3f, 36, 30, 8, kInk); }, {20, 17}, {4, 4}},
+        {"triangle", [](Canvas& c) { c.FillPolygon({{20, 3}, {37, 35}, {3, 35}}, kInk); }, {20, 25}, {3, 3}},
+    };
+    HDC screen = GetDC(nullptr);
+    for (const auto& shape : shapes) {
+        const RECT area{0, 0, 40, 40};
+        Offscreen buffer(screen, area);
+        HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        FillRect(buffer.dc(), &area, white);
+        Canvas canvas(buffer.dc());
+        shape.draw(canvas);
+        GdiFlush();
+        int shades = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const BYTE red = GetRValue(GetPixel(buffer.dc(), x, y));
+                if (red > 8 && red < 247) ++shades;
+            }
+        }
+        EXPECT_EQ(GetPixel(buffer.dc(), shape.inside.x, shape.inside.y), kInk) << shape.shape;
+        EXPECT_EQ(GetPixel(buffer.dc(), shape.outside.x, shape.outside.y), RGB(255, 255, 255)) << shape.shape;
+        EXPECT_GT(shades, 10) << shape.shape;
+    }
+    ReleaseDC(nullptr, screen);
 }

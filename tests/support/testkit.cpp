@@ -145,4 +145,34 @@ std::wstring CleanTestDrive(wchar_t letter) {
     return root;
 }
 
+std::wstring QuoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    return quoted.append(backslashes * 2, L'\\') + L"\"";
+}
+
+std::vector<std::wstring> SwitchSpellings(const std::wstring& name, const std::wstring& value) {
+    const std::wstring byHand = L"/" + name + L":\"" + value + L"\"";
+    std::vector<std::wstring> spellings{byHand, QuoteArgument(byHand), QuoteArgument(L"/" + name + L":" + value)};
+    if (value.find_first_of(L" \t") == std::wstring::npos) {
+        const std::wstring quoted = QuoteArgument(byHand);
+        spellings.push_back(quoted.substr(1, quoted.size() - 2));  // escaped, without the outer quotes
+    }
+    return spellings;
+}
+
+std::vector<std::wstring> CommandLinePaths() {
+    return {L"C:\\My Projects\\p.xml", L"C:\\Users\\J\u00FCrgen\\a.xml", L"E:\\", L"E:\\My Sets\\", L"C:\\x.xml"};
+}
+
 }  // namespace testkit

@@ -53,4 +53,15 @@ void DeleteTree(const std::wstring& path);
 // declared with DRIVES so that no two run at once.
 [[nodiscard]] std::wstring CleanTestDrive(wchar_t letter);
 
+// One argument quoted by the standard Windows rules (those CommandLineToArgvW
+// reads), as a script host or another program writes it.
+[[nodiscard]] std::wstring QuoteArgument(const std::wstring& argument);
+// The ways a starter may write the switch `/name:value`: as written by hand
+// (`/name:"value"`), that text with escaped quotes (when the value has no
+// blank), and the standard quoting of that text and of the bare `/name:value`.
+[[nodiscard]] std::vector<std::wstring> SwitchSpellings(const std::wstring& name, const std::wstring& value);
+// Paths that command lines must carry intact: blanks, a trailing backslash
+// before the closing quote, letters beyond ASCII.
+[[nodiscard]] std::vector<std::wstring> CommandLinePaths();
+
 }  // namespace testkit

@@ -381,3 +381,57 @@ TEST_F(UiTest, MaximisingFitsTheWorkAreaAndHidesTheGrip) {
     EXPECT_FALSE(frame.IsMaximized());
     EXPECT_TRUE(frame.Find(L"butn_resize").IsVisible());
 }
+
+namespace {
+
+// A page with its own way back and a title that follows its step.
+class StepPage : public SkinPage {
+public:
+    using SkinPage::SkinPage;
+    void OnEscape() override { ++escapes; }
+    void NameStep(const std::wstring& name) { SetTitle(name); }
+    int escapes = 0;
+};
+
+}  // namespace
+
+TEST_F(UiTest, PagesNameThemselvesAndEscapeGoesBack) {
+    MainFrame frame;
+    StepPage* step = nullptr;
+    frame.SetPageFactory(7, [&](MainFrame& owner, int, skin::Control layer) -> std::unique_ptr<Page> {
+        auto page = std::make_unique<StepPage>(owner);
+        if (!page->Load(L"PlaceholderPage.aui", layer)) return nullptr;
+        step = page.get();
+        return page;
+    });
+    ASSERT_TRUE(frame.CreateAndShow(SW_HIDE));
+    skin::Control title = frame.Find(L"view_pagetitle");
+    auto escape = [&] { SendMessageW(frame.hwnd(), WM_COMMAND, IDCANCEL, 0); };
+    EXPECT_FALSE(title.IsVisible());
+
+    // The placeholder keeps the left bar, names the road it stands for, and
+    // Escape presses its way back home.
+    frame.Find(L"chck_AdBackup").Raise(tesk_event::kClick);
+    EXPECT_TRUE(title.IsVisible());
+    EXPECT_NE(title.Text().find(config::LoadPackageString(508)), std::wstring::npos) << title.Text();
+    EXPECT_TRUE(frame.Find(L"cata_side").IsVisible());
+    EXPECT_EQ(frame.Find(L"displaylayer").Placement().left, frame.Find(L"cata_side").Placement().right);
+    escape();
+    EXPECT_EQ(frame.currentPage(), 0);
+    EXPECT_FALSE(title.IsVisible());
+    escape();  // nothing to go back to on the home panel
+    EXPECT_EQ(frame.currentPage(), 0);
+
+    // A page of its own covers the left bar, renames itself while shown and
+    // takes Escape its own way.
+    frame.Find(L"chck_schedule").Raise(tesk_event::kClick);
+    ASSERT_TRUE(step);
+    EXPECT_FALSE(frame.Find(L"cata_side").IsVisible());
+    EXPECT_EQ(frame.Find(L"displaylayer").Placement().left, 0);
+    EXPECT_FALSE(title.IsVisible());
+    step->NameStep(L"Step two");
+    EXPECT_NE(title.Text().find(L"Step two"), std::wstring::npos);
+    escape();
+    EXPECT_EQ(step->escapes, 1);
+    EXPECT_EQ(frame.currentPage(), 7);
+}

@@ -70,12 +70,11 @@ HWND WaitForWindow(const wchar_t* title) {
     return nullptr;
 }
 
-TEST_F(ScheduledRunTest, DoesNothingWithoutAReadableProjectFile) {
+TEST_F(ScheduledRunTest, DoesNothingWithoutAProjectFileSwitch) {
     FakeLibrary fake;
     ASSERT_TRUE(fake.loaded());
     for (const std::wstring& commandLine :
-         {std::wstring(), std::wstring(L" /PrjGUID:\"{X}\""), ScheduleCommandLine({root_ / L"gone.xml", L"", L""}),
-          std::wstring(L" /ScheduleOnly:")}) {
+         {std::wstring(), std::wstring(L" /PrjGUID:\"{X}\""), std::wstring(L" /ScheduleOnly:")}) {
         SCOPED_TRACE(commandLine);
         EXPECT_FALSE(RunScheduleMode(GetModuleHandleW(nullptr), commandLine, FakeLibrary::Path()));
         EXPECT_EQ(0, fake.Get<int>("FakeProgressCalls"));

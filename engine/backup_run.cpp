@@ -1,0 +1,172 @@
+#include "engine/backup_run.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/destinations.h"
+#include "engine/drives/drive_identity.h"
+#include "engine/report.h"
+#include "platform/filetime.h"
+#include "platform/path.h"
+
+namespace engine {
+namespace {
+
+constexpr int kMaxSetNumber = 10000;
+
+// The files of the selection in run order, with the bytes before each, so an
+// event of the run turns into files and bytes done.
+class RunProgress {
+public:
+    RunProgress(const selection::ScanResult& files, const BackupCallbacks& callbacks) : callbacks_(callbacks) {
+        bytesBefore_.push_back(0);
+        for (const selection::ScannedFolder& folder : files.folders) {
+            for (const selection::ScannedFile& file : folder.files) {
+                files_.push_back(&file);
+                bytesBefore_.push_back(bytesBefore_.back() + file.size);
+            }
+        }
+    }
+
+    static int16_t OnJobEvent(BackupEvent event, intptr_t argument, void* userData) {
+        auto& self = *static_cast<RunProgress*>(userData);
+        switch (event) {
+            case BackupEvent::Begin:
+                return self.Tell(nullptr, 0, 0, 0);
+            case BackupEvent::Progress: {
+                const auto* info = reinterpret_cast<const ProgressInfo*>(argument);
+                return self.Tell(self.FileAt(info->filesDone), std::max(info->filesDone, 0), info->fileBytesDone,
+                                 info->percent);
+            }
+            case BackupEvent::End:
+                return self.Tell(nullptr, static_cast<int32_t>(self.files_.size()), 0, 100);
+            case BackupEvent::Error:
+                return 0;  // counted in the summary
+        }
+        return 0;
+    }
+
+private:
+    const std::wstring* FileAt(int32_t index) const {
+        if (files_.empty()) return nullptr;
+        return &files_[std::min(static_cast<size_t>(std::max(index, 0)), files_.size() - 1)]->path;
+    }
+
+    int16_t Tell(const std::wstring* file, int32_t filesDone, uint64_t fileBytesDone, int32_t percent) const {
+        if (!callbacks_.progress) return 0;
+        BackupProgress progress;
+        progress.currentFile = file;
+        progress.filesTotal = static_cast<uint32_t>(files_.size());
+        progress.filesDone = std::min(static_cast<uint32_t>(filesDone), progress.filesTotal);
+        progress.bytesTotal = bytesBefore_.back();
+        progress.bytesDone = std::min(bytesBefore_[progress.filesDone] + fileBytesDone, progress.bytesTotal);
+        progress.percent = std::clamp(percent, 0, 100);
+        return callbacks_.progress(progress) ? 0 : kStopRun;
+    }
+
+    const BackupCallbacks& callbacks_;
+    std::vector<const selection::ScannedFile*> files_;
+    std::vector<uint64_t> bytesBefore_;
+};
+
+// The destination folder exists and takes files; the caller may retry.
+bool PrepareDestination(const std::wstring& destination, const BackupCallbacks& callbacks) {
+    for (;;) {
+        if (!destination.empty() && platform::CreateFolderTree(destination) && !IsNotWritable(destination))
+            return true;
+        if (!callbacks.retryDestination || !callbacks.retryDestination()) return false;
+    }
+}
+
+BackupOutcome NotCompleted(BackupOutcome outcome, BackupProblem problem) {
+    outcome.problem = problem;
+    outcome.summary.finishedAt = platform::LocalNowFileTime();
+    return outcome;
+}
+
+// The set's entry in the catalogues: in the set and in "MyBackup".
+void StoreCatalogue(const BackupRequest& request, BackupOutcome& outcome) {
+    BackupSetRecord& set = outcome.catalogue;
+    set.projectName = outcome.summary.setName;
+    set.saveTo = outcome.summary.destination;
+    set.comment = request.comment;
+    set.backupTime = static_cast<int64_t>(platform::ToTicks(outcome.summary.finishedAt));
+    set.totalSize = static_cast<int64_t>(outcome.totalSize);
+    set.totalFileNum = outcome.summary.filesCopied;
+    set.backupType = request.backupType;
+    set.backupProject = request.backupProject;
+    set.driveTable = BuildDriveTable().entries;
+    outcome.catalogueStored = StoreCatalogueOfSet(set);
+}
+
+bool IsNameCharacterAllowed(wchar_t c) {
+    return c >= 32 && !wcschr(L"\\/:*?\"<>|", c);
+}
+
+// The set name as a folder name: characters a file name cannot hold become
+// "_", trailing dots and blanks go.
+std::wstring CleanSetName(const std::wstring& name) {
+    std::wstring cleanName;
+    for (wchar_t c : name) cleanName += IsNameCharacterAllowed(c) ? c : L'_';
+    while (!cleanName.empty() && (cleanName.back() == L'.' || cleanName.back() == L' ')) cleanName.pop_back();
+    return cleanName.empty() ? L"_" : cleanName;
+}
+
+}  // namespace
+
+std::optional<std::wstring> FreeSetFolder(const std::wstring& destination, const std::wstring& name) {
+    const std::wstring cleanName = CleanSetName(name);
+    const auto taken = [](const std::wstring& path) {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    const std::wstring plain = platform::JoinPath(destination, cleanName);
+    if (!taken(plain)) return plain;
+    for (int number = 0; number <= kMaxSetNumber; ++number) {
+        const std::wstring numbered = plain + std::to_wstring(number);
+        if (!taken(numbered)) return numbered;
+    }
+    return std::nullopt;
+}
+
+BackupOutcome RunBackup(const BackupRequest& request, const BackupCallbacks& callbacks) {
+    BackupOutcome outcome;
+    const std::wstring destination = platform::WithoutTrailingBackslash(request.destination);
+    outcome.summary.setName = request.setName;
+    outcome.summary.destination = destination;
+    outcome.summary.startedAt = platform::LocalNowFileTime();
+    if (!request.files) return NotCompleted(std::move(outcome), BackupProblem::CannotStart);
+    outcome.totalSize = request.files->ByteCount();
+
+    if (!PrepareDestination(destination, callbacks))
+        return NotCompleted(std::move(outcome), BackupProblem::DestinationUnavailable);
+    const std::optional<std::wstring> setFolder = FreeSetFolder(destination, request.setName);
+    if (!setFolder) return NotCompleted(std::move(outcome), BackupProblem::DestinationUnavailable);
+    const std::wstring requested = platform::JoinPath(destination, CleanSetName(request.setName));
+    if (*setFolder != requested && callbacks.acceptNumberedName &&
+        !callbacks.acceptNumberedName(requested, *setFolder))
+        return NotCompleted(std::move(outcome), BackupProblem::NameDeclined);
+    if (!EnoughFreeSpace(destination, outcome.totalSize)) {
+        if (callbacks.notEnoughSpace) callbacks.notEnoughSpace();
+        return NotCompleted(std::move(outcome), BackupProblem::NotEnoughSpace);
+    }
+
+    if (callbacks.copying) callbacks.copying(*setFolder);
+    BackupJob job(request.files, *setFolder, request.comment.substr(0, kNoteCapacity - 1), outcome.totalSize);
+    RunProgress progress(*request.files, callbacks);
+    job.SetProgress(&RunProgress::OnJobEvent, &progress);
+    if (!request.categorySource.empty()) job.SetCategorySource(request.categorySource);
+    int16_t code = kJobRefused;
+    platform::WorkerThread run([&] { code = job.Run(&outcome.summary); });
+    if (!run.Start()) return NotCompleted(std::move(outcome), BackupProblem::CannotStart);
+    if (callbacks.waitForRun) callbacks.waitForRun(run);
+    (void)run.Join();
+    if (code == kJobRefused) return NotCompleted(std::move(outcome), BackupProblem::CannotStart);
+    if (code != 0) return NotCompleted(std::move(outcome), BackupProblem::Stopped);
+
+    outcome.setFolder = *setFolder;
+    outcome.reportPath = WriteBackupReport(outcome.summary, request.openReport);
+    StoreCatalogue(request, outcome);
+    return outcome;
+}
+
+}  // namespace engine
