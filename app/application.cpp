@@ -170,7 +170,7 @@ void Application::AddSchedulePages(ui::MainFrame& frame) {
     } steps[] = {
         {9, 8, categorySelection(selection::SetIndex::Quick, project::kQuickCategoryProject)},
         {11, 10, categorySelection(selection::SetIndex::Personal, project::kPersonalCategoryProject)},
-        {13, 12, {}},  // the advanced selection page hands its ticked tree over once it exists
+        {13, 12, [this] { return treeSelection_ ? treeSelection_() : std::nullopt; }},
     };
     for (const auto& step : steps) {
         frame.SetPageFactory(step.page, [step](ui::MainFrame& f, int number, skin::Control layer) {

@@ -294,6 +294,19 @@ std::wstring Control::RowText(int row, int column) const {
     return RemoteItemText(window_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), item);
 }
 
+int Control::RowImage(int row) const {
+    if (!window_) return -1;
+    RemoteMemory memory(window_, sizeof(LVITEMW));
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = -1;
+    memory.Write(0, &item, sizeof(item));
+    Send(window_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(memory.at(0)));
+    memory.Read(0, &item, sizeof(item));
+    return item.iImage;
+}
+
 int Control::SelectedRow() const {
     if (!window_) return -1;
     if (const RowMessages* rows = RowMessagesOf(window_)) return static_cast<int>(Send(window_, rows->selection));

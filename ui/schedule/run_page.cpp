@@ -114,8 +114,9 @@ void RunPage::Run() {
 
 void RunPage::AskToStop() {
     if (!running_ || !session_ || session_->cancelled()) return;
-    if (ShowMessage(kStopQuestion, 0, message_flags::kQuestion) == SkinDialog::kNegative) return;
-    if (session_) session_->Cancel();
+    session_->Hold(true);
+    if (ShowMessage(kStopQuestion, 0, message_flags::kQuestion) != SkinDialog::kNegative) session_->Cancel();
+    session_->Hold(false);
 }
 
 void RunPage::ShowProgress(int value, bool textChanged) {

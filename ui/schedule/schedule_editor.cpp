@@ -87,7 +87,7 @@ void ScheduleEditor::Attach(SkinPage& page) {
         });
         b.On(button, tesk_event::kClick, [this, step] { Step(step, std::nullopt); });
     }
-    for (const skin::Control& field : {hour_, minute_, second_}) {
+    for (const skin::Control& field : {hour_, minute_, second_, designator_}) {
         b.On(field, tesk_event::kTextChanged, [this] { OnTimeTyped(); });
     }
     b.On(calendarButton_, tesk_event::kClick, [this] {
@@ -189,8 +189,10 @@ void ScheduleEditor::OnTimeTyped() {
 
 schedule::ScheduleChoice ScheduleEditor::ReadChoice() const {
     const int type = type_.Selection() < 0 ? schedule::kWeekly : type_.Selection();
-    const int dayIndex = type == schedule::kMonthly && day_.Selection() >= 0 ? day_.Selection() : monthDay_ - 1;
-    return schedule::ChoiceOf(type, weekDay_, dayIndex, PickerTime(datePicker_), PickerTime(timePicker_));
+    const int selected = day_.Selection();
+    const int weekDay = type == schedule::kWeekly && selected >= 0 ? selected : weekDay_;
+    const int dayIndex = type == schedule::kMonthly && selected >= 0 ? selected : monthDay_ - 1;
+    return schedule::ChoiceOf(type, weekDay, dayIndex, PickerTime(datePicker_), PickerTime(timePicker_));
 }
 
 bool ScheduleEditor::Validate() const {
