@@ -17,6 +17,8 @@
 #include "platform/text.h"
 #include "schedule/history_rows.h"
 #include "skinengine/tesk.h"
+#include "ui/dialogs/options_dialog.h"
+#include "ui/pages/category_select_page.h"
 #include "ui/schedule/history_page.h"
 #include "ui/schedule/reschedule_page.h"
 #include "ui/schedule/run_page.h"
@@ -129,6 +131,10 @@ ui::MainFrameActions Application::FrameActions() {
         data_.scanJob->SetMode(mode);
         data_.scanJob->Reset();
     };
+    actions.openOptions = [this](HWND owner) {
+        ui::OptionsDialog dialog(data_.quickSet, data_.personalSet, data_.filters);
+        (void)dialog.Run(owner);
+    };
     actions.newestBackupTime = []() -> std::optional<int64_t> {
         std::optional<int64_t> newest;
         for (const engine::BackupSetRecord& record : engine::ListLocalCatalogues()) {
@@ -145,9 +151,22 @@ ui::MainFrameActions Application::FrameActions() {
     return actions;
 }
 
-// The scheduling pages: the history, the wizards' schedule steps after their
-// selection pages (8 quick, 10 personal, 12 advanced), editing and running.
-void Application::AddSchedulePages(ui::MainFrame& frame) {
+// The selection pages of the backup wizard: quick (1) and personal (3) lead
+// on to the scan pages 2 and 4.
+void Application::RegisterPages() {
+    const ui::SelectionContext context{&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()};
+    mainFrame_->SetPageFactory(1, ui::QuickSelectPage::Factory(context, {.backPage = 0, .nextPage = 2}));
+    mainFrame_->SetPageFactory(3, ui::PersonalSelectPage::Factory(context, {.backPage = 0, .nextPage = 4}));
+}
+
+// The scheduling pages: the history, the schedule wizards (the selection pages
+// again with their own route, 8 quick and 10 personal, 12 advanced, each
+// followed by its schedule step), editing and running.
+void Application::RegisterSchedulePages() {
+    ui::MainFrame& frame = *mainFrame_;
+    const ui::SelectionContext context{&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()};
+    frame.SetPageFactory(8, ui::QuickSelectPage::Factory(context, {.backPage = ui::kHistoryPage, .nextPage = 9}));
+    frame.SetPageFactory(10, ui::PersonalSelectPage::Factory(context, {.backPage = ui::kHistoryPage, .nextPage = 11}));
     frame.SetPageFactory(ui::kHistoryPage, [this](ui::MainFrame& f, int number, skin::Control layer) {
         return ui::HistoryPage::Make(f, number, layer, [this, &f](int scanMode, int page) {
             data_.scanJob->SetMode(scanMode);
@@ -187,6 +206,9 @@ void Application::LoadApplicationData() {
     data_.scanFolders = selection::BuildScanFolders();
     data_.scanJob = std::make_unique<selection::ScanJob>(
         selection::ScanSources{&data_.quickSet, &data_.personalSet, &data_.filters, &data_.scanFolders});
+    // The installation's switches and the shell's hidden-file setting decide
+    // what every interactive scan leaves out.
+    data_.scanJob->SetRules(selection::ReadScanRules(selection::ReadHiddenFileFilter()));
     data_.documentsFolder = platform::SpecialFolder(CSIDL_PERSONAL, true).value_or(std::wstring());
     (void)selection::LoadCategorySet(data_.quickSet, selection::SetIndex::Quick);
     (void)selection::LoadCategorySet(data_.personalSet, selection::SetIndex::Personal);
@@ -210,7 +232,8 @@ bool Application::InitInstance() {
     // The frame starts from the backup settings of both sets.
     settings::SettingsStore().LoadInto(data_.quickSet, data_.personalSet);
     mainFrame_ = std::make_unique<ui::MainFrame>(FrameActions());
-    AddSchedulePages(*mainFrame_);
+    RegisterPages();
+    RegisterSchedulePages();
     if (!mainFrame_->CreateAndShow(params_.showCommand)) mainFrame_.reset();
     return true;
 }

@@ -77,8 +77,9 @@ public:
 private:
     [[nodiscard]] std::wstring UiFolder() const;
     ui::MainFrameActions FrameActions();
-    void AddSchedulePages(ui::MainFrame& frame);
+    void RegisterSchedulePages();
     void LoadApplicationData();
+    void RegisterPages();
 
     StartupParams params_;
     DWORD threadId_ = 0;

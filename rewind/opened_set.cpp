@@ -1,6 +1,7 @@
 #include "rewind/opened_set.h"
 
 #include "engine/catalogue/catalogue.h"
+#include "engine/catalogue/set_location.h"
 #include "platform/filetime.h"
 #include "platform/full_path.h"
 #include "platform/handle.h"
@@ -11,6 +12,11 @@ namespace quickrestore {
 OpenProblem OpenSet(const std::wstring& cataloguePath, OpenedSet& set) {
     set = {};
     set.catalogue = platform::FullPathOf(cataloguePath);
+    // A set whose disk came back under another drive letter is found by the
+    // disk's identity, only reading the drives.
+    if (!set.catalogue.empty() && !platform::FileExists(set.catalogue))
+        set.catalogue =
+            engine::FindCatalogueOnOtherLetter(set.catalogue, engine::LookUpDriveTable()).value_or(set.catalogue);
     if (set.catalogue.empty() || !platform::FileExists(set.catalogue)) return OpenProblem::NoSuchFile;
     // The set is where its catalogue is now, whatever folder the catalogue names.
     set.folder = platform::FolderOf(set.catalogue);

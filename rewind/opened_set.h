@@ -18,7 +18,9 @@ struct OpenedSet {
 
 enum class OpenProblem { None, NoSuchFile, UnreadableCatalogue };
 
-// Reads the catalogue at `cataloguePath` (relative paths against the current folder).
+// Reads the catalogue at `cataloguePath` (relative paths against the current
+// folder). A catalogue that is not there any more is looked for under the
+// drive letter its disk has now.
 [[nodiscard]] OpenProblem OpenSet(const std::wstring& cataloguePath, OpenedSet& set);
 
 // The newest catalogue (".DOZ") in `folder`: how the tool finds its set when

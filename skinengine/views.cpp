@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "skinengine/canvas.h"
 #include "skinengine/objects.h"
@@ -117,9 +118,29 @@ void OnPointerLeave(View* view) {
     if (IsOwnerDrawn(*view)) Invalidate(*view);
 }
 
+void InvalidateFocusRing(const View& view);
+
+// Focus rings show while the keyboard moves about and go at a press of the
+// mouse, as the system's own focus marks do.
+bool g_focusVisible = true;
+
+void SetFocusVisible(bool visible) {
+    if (g_focusVisible == visible) return;
+    g_focusVisible = visible;
+    if (View* focused = ViewOfWindow(GetFocus())) {
+        Invalidate(*focused);
+        InvalidateFocusRing(*focused);
+    }
+}
+
+bool IsNavigationKey(WPARAM key) {
+    return key == VK_TAB || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+}
+
 // A press: the engine records the pressed control; a handled press (a drag
 // or a resize grip) keeps the control from taking the mouse itself.
 bool OnPointerPress(View* view) {
+    SetFocusVisible(false);
     Tesk0SetGValue(1, view);
     POINT at{};
     GetCursorPos(&at);
@@ -135,10 +156,10 @@ bool OnSetCursor(const View* view) {
 void SelectRadio(View* radio) {
     if (!radio->parent) return;
     for (View* sibling : radio->parent->children) {
-        if (sibling->kind != Kind::Radio) continue;
+        if (sibling->kind != Kind::Radio || sibling->checked == (sibling == radio)) continue;
         sibling->checked = sibling == radio;
-        if (sibling->window)
-            SendMessageW(sibling->window, BM_SETCHECK, sibling->checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        NoteChecked(*sibling);
+        Invalidate(*sibling);
     }
 }
 
@@ -328,6 +349,25 @@ bool MoveAmongCards(const View& from, UINT key) {
     return true;
 }
 
+// The arrow keys choose the previous or next radio button of the group, as
+// a click would, and wrap around at its ends.
+bool MoveAmongRadios(const View& from, UINT key) {
+    const int step = key == VK_DOWN || key == VK_RIGHT ? 1 : key == VK_UP || key == VK_LEFT ? -1 : 0;
+    if (!step || !from.parent) return false;
+    std::vector<View*> radios;
+    for (View* sibling : from.parent->children) {
+        if (sibling->kind == Kind::Radio && sibling->window && sibling->visible && sibling->enabled)
+            radios.push_back(sibling);
+    }
+    const auto at = std::find(radios.begin(), radios.end(), &from);
+    if (at == radios.end() || radios.size() < 2) return true;
+    const auto count = static_cast<ptrdiff_t>(radios.size());
+    View* next = radios[static_cast<size_t>(((at - radios.begin()) + step + count) % count)];
+    SetFocus(next->window);
+    SendMessageW(next->window, BM_CLICK, 0, 0);
+    return true;
+}
+
 LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     View* view = reinterpret_cast<View*>(data);
     switch (message) {
@@ -351,10 +391,17 @@ LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARA
             InvalidateFocusRing(*view);
             break;
         case WM_GETDLGCODE:
-            if (IsCard(*view)) return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
+            // The dialog keyboard handling asks before it moves the focus.
+            if (lParam && reinterpret_cast<const MSG*>(lParam)->message == WM_KEYDOWN &&
+                IsNavigationKey(reinterpret_cast<const MSG*>(lParam)->wParam))
+                SetFocusVisible(true);
+            if (IsCard(*view) || view->kind == Kind::Radio)
+                return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
             break;
         case WM_KEYDOWN:
+            if (IsNavigationKey(wParam)) SetFocusVisible(true);
             if (IsCard(*view) && MoveAmongCards(*view, static_cast<UINT>(wParam))) return 0;
+            if (view->kind == Kind::Radio && MoveAmongRadios(*view, static_cast<UINT>(wParam))) return 0;
             break;
         case WM_SETCURSOR:
             if (OnSetCursor(view)) return TRUE;
@@ -393,7 +440,7 @@ WindowKind KindOfWindow(const View& view) {
         case Kind::Check:
             return {L"BUTTON", (IsOwnerDrawn(view) ? BS_OWNERDRAW : BS_AUTOCHECKBOX) | tab};
         case Kind::Radio:
-            return {L"BUTTON", BS_AUTORADIOBUTTON | tab};
+            return {L"BUTTON", BS_OWNERDRAW | tab};
         case Kind::Combo:
             return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | tab};
         case Kind::Edit:
@@ -439,6 +486,10 @@ void AddTooltip(View* view) {
 }
 
 }  // namespace
+
+bool FocusVisible() {
+    return g_focusVisible;
+}
 
 View::~View() {
     for (View* child : children) {

@@ -5,11 +5,21 @@
 // screen. A walk fails like a test when its screen does not come up.
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+
 #include <functional>
 #include <string>
 
+#include "config/configuration.h"
+#include "platform/filetime.h"
+#include "platform/guid.h"
+#include "platform/named_objects.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "schedule/run/run_record.h"
+#include "schedule/schedule_file.h"
+#include "schedule/schedule_notification.h"
+#include "schedule/scheduled_project.h"
 #include "tests/support/testkit.h"
 #include "tests/support/window_kit.h"
 
@@ -23,7 +33,154 @@ struct Screen {
     const wchar_t* arguments;                                  // for the program
     std::function<void(Program&, const Control& frame)> walk;  // from the main window to the screen
     const wchar_t* program = L"LmrBackup.exe";                 // in the program folder, else in the tests' folder
+    // Before the program starts; what it returns undoes it after the picture.
+    std::function<std::function<void()>()> prepare = nullptr;
 };
+
+// Scheduled projects in every state the history page shows, made once in the
+// tour's profile: on, off, running (its running event set here), not
+// completed, and missed (a due time passed long after the project was made,
+// without a run). The monitor is kept from starting, so nothing runs by itself.
+void MakeSchedules() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    static const platform::NamedMutex noMonitor(schedule::MonitorWindowIdentity().className + L"$", true);
+    static const testkit::TempFolder root;
+    const std::wstring source = root / L"Documents", sets = root / L"Backups";
+    std::vector<testkit::FileSpec> files;
+    for (int i = 0; i < 2000; ++i) files.push_back({L"letters\\letter" + std::to_wstring(i) + L".txt", std::string(32768, 'x')});
+    testkit::WriteTree(source, files);
+    CoInitialize(nullptr);
+    const std::wstring program = testkit::ProgramFolder();
+    config::SetConfiguration(config::ResolveConfiguration(program, platform::JoinPath(program, L"LmrBackup.exe")));
+
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const auto daysAgo = [&](int days, WORD hour) {
+        SYSTEMTIME t = platform::ToSystemTime(platform::FromTicks(platform::ToTicks(platform::ToFileTime(now)) -
+                                                                  days * 86'400 * platform::kTicksPerSecond));
+        t.wHour = hour;
+        t.wMinute = t.wSecond = t.wMilliseconds = 0;
+        return platform::ToSystemTime(platform::ToFileTime(t));
+    };
+    const SYSTEMTIME yesterday = daysAgo(1, 5);
+    struct Row {
+        const wchar_t* name;
+        schedule::ScheduleChoice choice;
+        SYSTEMTIME lastRun;
+        int32_t result;
+        bool running, off, madeLongAgo, ranWhenDue = false;
+    } rows[] = {
+        {L"Family Photos", {schedule::kDaily, yesterday, 0}, {}, 0, false, false, false, true},
+        {L"Music", {schedule::kMonthly, daysAgo(0, 21), 0}, {}, 0, false, true, false},
+        {L"Documents", {schedule::kWeekly, daysAgo(0, 20), 3}, daysAgo(7, 20), 0, true, false, false},
+        {L"Tax Papers", {schedule::kWeekly, yesterday, yesterday.wDayOfWeek}, yesterday, 1, false, false, false},
+        {L"Videos", {schedule::kWeekly, yesterday, yesterday.wDayOfWeek}, daysAgo(8, 5), 0, false, false, true},
+    };
+    static std::vector<platform::UniqueHandle> runningEvents;
+    for (const Row& row : rows) {
+        project::ProjectRecord record;
+        record.projectId = *platform::NewGuid();
+        record.projectName = row.name;
+        record.destType = 1;
+        record.destPath = sets;
+        if (schedule::SaveTreeProject(record, project::ContentTreeFromDriveRoot({source, project::ContentState::Whole}),
+                                      row.choice) != schedule::ProjectSaveResult::Saved)
+            continue;
+        schedule::ScheduleFile file;
+        if (!file.Load()) continue;
+        schedule::ScheduleNode node = file.Enumerate().back();
+        if (row.lastRun.wYear) {
+            node.lastRunTime = row.lastRun;
+            node.lastResult = row.result;
+        }
+        if (row.ranWhenDue) {
+            const std::optional<SYSTEMTIME> due = schedule::LastDueTime(node, now);
+            if (due) node.lastRunTime = platform::ToSystemTime(platform::FromTicks(
+                         platform::ToTicks(platform::ToFileTime(*due)) + 42 * platform::kTicksPerSecond));
+        }
+        node.enabled = row.off ? 0 : 1;
+        (void)file.AddOrReplace(node);
+        (void)file.Save();
+        if (row.madeLongAgo) {
+            platform::UniqueHandle project(CreateFileW(node.projectFile, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                                       OPEN_EXISTING, 0, nullptr));
+            FILETIME utc{};
+            GetSystemTimeAsFileTime(&utc);
+            utc = platform::FromTicks(platform::ToTicks(utc) - 30ULL * 86'400 * platform::kTicksPerSecond);
+            SetFileTime(project.get(), &utc, nullptr, nullptr);
+        }
+        if (row.running) {
+            runningEvents.emplace_back(CreateEventW(nullptr, TRUE, TRUE, platform::GuidToText(record.projectId).c_str()));
+        }
+    }
+}
+
+// The history page with the schedules above, and a row picked.
+void OpenHistory(Program&, const Control& frame) {
+    frame.Find(L"chck_Ebackup").Click();
+    frame.Find(L"chck_schedule").WaitVisible();
+    frame.Find(L"chck_schedule").Click();
+    const Control list = frame.WaitFor(L"listview_history");
+    windowkit::WaitFor("the scheduled backups", [&] { return list.RowCount() >= 5; });
+}
+
+// The row of `name` on the history page selected.
+Control PickSchedule(const Control& frame, const std::wstring& name) {
+    const Control list = frame.Find(L"listview_history");
+    for (int row = 0; row < list.RowCount(); ++row) {
+        if (list.RowText(row) == name) list.SelectRow(row);
+    }
+    return list;
+}
+
+// The edit page of a schedule, under the clock of the prepared locale.
+void EditSchedule(Program& program, const Control& frame) {
+    OpenHistory(program, frame);
+    PickSchedule(frame, L"Tax Papers");
+    windowkit::WaitFor("the edit button", [&] { return frame.Find(L"butn_edit").Enabled(); });
+    frame.Find(L"butn_edit").Click();
+    frame.WaitFor(L"butn_ok").WaitVisible();
+}
+
+// The user's clock set to 24 hours for the program started next; undone after.
+std::function<void()> TwentyFourHourClock() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\International", 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+        return [] {};
+    struct Saved {
+        std::wstring name, value;
+        bool present;
+    };
+    std::vector<Saved> saved;
+    for (const auto& [name, value] : {std::pair<std::wstring, std::wstring>{L"iTime", L"1"}, {L"sTimeFormat", L"HH:mm:ss"},
+                                      {L"sShortTime", L"HH:mm"}, {L"iTLZero", L"1"}}) {
+        wchar_t old[80] = {};
+        DWORD size = sizeof(old);
+        const bool present = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) ==
+                             ERROR_SUCCESS;
+        saved.push_back({name, old, present});
+        RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+    return [key, saved] {
+        for (const Saved& value : saved) {
+            if (value.present) {
+                RegSetValueExW(key, value.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.value.c_str()),
+                               static_cast<DWORD>((value.value.size() + 1) * sizeof(wchar_t)));
+            } else {
+                RegDeleteValueW(key, value.name.c_str());
+            }
+        }
+        RegCloseKey(key);
+    };
+}
+
+std::function<void()> Schedules() {
+    MakeSchedules();
+    return [] {};
+}
 
 // A tile of the home panel opened; the page (or a placeholder) shows.
 auto OpenTile(const wchar_t* group, const wchar_t* tile) {
@@ -32,6 +189,25 @@ auto OpenTile(const wchar_t* group, const wchar_t* tile) {
         frame.Find(tile).WaitVisible();
         frame.Find(tile).Click();
         frame.Find(L"displaylayer").WaitVisible();
+    };
+}
+
+// A page's button (reached from a home tile) opens a dialog that holds `dialogControl`.
+auto OpenPageDialog(const wchar_t* tile, const wchar_t* button, const wchar_t* dialogControl) {
+    return [=](Program& program, const Control& frame) {
+        OpenTile(L"chck_Ebackup", tile)(program, frame);
+        frame.WaitFor(button).Click();
+        program.WaitForDialog(dialogControl);
+    };
+}
+
+// The options dialog from the menu, showing the panel of `radio`.
+auto OpenOptions(const wchar_t* radio, const wchar_t* panel) {
+    return [=](Program& program, const Control& frame) {
+        program.ChooseMenuItem(frame.Find(L"Menu1"), 0);
+        const Control options = program.WaitForDialog(L"tree_select_folder");
+        options.Find(radio).Click();
+        options.Find(panel).WaitVisible();
     };
 }
 
@@ -51,16 +227,70 @@ const Screen kScreens[] = {
     {"quick-backup", L"", OpenTile(L"chck_Ebackup", L"chck_photosvideos")},
     {"personal-backup", L"", OpenTile(L"chck_Ebackup", L"chck_personal")},
     {"advanced-backup", L"", OpenTile(L"chck_Ebackup", L"chck_AdBackup")},
-    {"schedule-backup", L"", OpenTile(L"chck_Ebackup", L"chck_schedule")},
+    {"schedule-backup", L"", OpenHistory, L"LmrBackup.exe", Schedules},
+    {"schedule-edit-12h", L"", EditSchedule, L"LmrBackup.exe", Schedules},
+    {"schedule-step", L"",
+     [](Program& program, const Control& frame) {
+         OpenHistory(program, frame);
+         frame.Find(L"butn_photo").Click();
+         frame.WaitFor(L"butn_next").Click();
+         frame.WaitFor(L"butn_finish").WaitVisible();
+     },
+     L"LmrBackup.exe", Schedules},
+    {"schedule-run", L"",
+     [](Program& program, const Control& frame) {
+         OpenHistory(program, frame);
+         PickSchedule(frame, L"Family Photos");
+         windowkit::WaitFor("the back-up-now button", [&] { return frame.Find(L"butn_backupnow").Enabled(); });
+         frame.Find(L"butn_backupnow").Click();
+         windowkit::WaitFor("the copying", [&] {
+             const std::wstring percent = frame.Find(L"view_percent").Text();
+             return frame.Find(L"butn_unBurn").Enabled() && !percent.empty() && percent != L"0%";
+         });
+     },
+     L"LmrBackup.exe", Schedules},
+    {"quick-file-types", L"", OpenPageDialog(L"chck_photosvideos", L"butn_photo", L"listview_filetypes")},
+    {"category-new", L"", OpenPageDialog(L"chck_personal", L"butn_addcatg", L"FileTypeList")},
+    {"category-edit", L"", OpenPageDialog(L"chck_personal", L"butn_editcatg", L"FileTypeList")},
+    {"category-new-format", L"",
+     [](Program& program, const Control& frame) {
+         OpenPageDialog(L"chck_personal", L"butn_addcatg", L"FileTypeList")(program, frame);
+         program.WaitForDialog(L"FileTypeList").Find(L"butn_newformat").Click();
+         program.WaitForDialog(L"edit_extension_desc");
+     }},
+    {"options-quick", L"", OpenOptions(L"rado_1", L"cata_quickbackup")},
+    {"options-personal", L"", OpenOptions(L"rado_3", L"cata_simplebackup")},
+    {"options-filters", L"", OpenOptions(L"rado_2", L"cata_advancebackup")},
     {"menu", L"",
      [](Program& program, const Control& frame) {
          const size_t before = windowkit::TopWindows(program.processId()).size();
          frame.Find(L"Menu1").Click();
          windowkit::WaitFor("the menu", [&] { return windowkit::TopWindows(program.processId()).size() > before; });
+         // The second item lit, as the arrow keys leave it.
+         program.PressKey(VK_DOWN);
+         program.PressKey(VK_DOWN);
+     }},
+    // The keyboard's focus on a tile, moved there with the arrow keys.
+    {"home-keyboard", L"",
+     [](Program& program, const Control& frame) {
+         frame.Find(L"chck_photosvideos").PressKey(VK_RIGHT);
+         windowkit::WaitFor("the focus on a tile", [&] { return program.Focused().name() == L"chck_personal"; });
+     }},
+    // The pointer over a tile.
+    {"home-hover", L"",
+     [](Program&, const Control& frame) {
+         const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
+         SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
      }},
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),
+    // Last: the program started under a 24-hour clock.
+    {"schedule-edit-24h", L"", EditSchedule, L"LmrBackup.exe",
+     [] {
+         MakeSchedules();
+         return TwentyFourHourClock();
+     }},
 };
 
 // The screen area of every window the program shows.
@@ -110,6 +340,12 @@ TEST_P(Tour, Screen) {
         lstrcmpiW(screen.program, L"LmrBackup.exe") == 0 ? testkit::ProgramFolder() : platform::ModuleFolder();
     // The pointer stays off the windows, so no control shows its hover look.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    struct Undo {
+        std::function<void()> action;
+        ~Undo() {
+            if (action) action();
+        }
+    } undo{screen.prepare ? screen.prepare() : nullptr};
     Program program(platform::JoinPath(folder, screen.program), screen.arguments);
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);

@@ -68,6 +68,18 @@ DriveIdentity CreateIdentityFile(const std::wstring& path) {
     return *identity;
 }
 
+DriveTable MakeDriveTable(bool removableDrivesCount, DriveIdentity (*identityOf)(wchar_t, UINT)) {
+    DriveTable table;
+    table.header = {sizeof(DriveTable), 1, 1, 1, 0, 0, 2, 0};
+    for (wchar_t letter = L'C'; letter <= L'Z'; ++letter) {
+        const UINT type = GetDriveTypeW(RootFile(letter, L"").c_str());
+        const int index = letter - L'A';
+        table.entries[index] = identityOf(letter, type);
+        if (IsEligibleDrive(type, removableDrivesCount)) table.header[4] |= 1u << index;
+    }
+    return table;
+}
+
 }  // namespace
 
 DriveIdentity ReadDriveIdentity(wchar_t letter, UINT driveType) {
@@ -79,20 +91,22 @@ DriveIdentity ReadDriveIdentity(wchar_t letter, UINT driveType) {
     return CreateIdentityFile(path);
 }
 
+DriveIdentity LookUpDriveIdentity(wchar_t letter, UINT driveType) {
+    if (driveType != DRIVE_REMOVABLE && driveType != DRIVE_FIXED) return DriveIdentity{};
+    platform::QuietErrorMode quiet;
+    return ReadIdentityFile(IdentityFilePath(letter)).value_or(DriveIdentity{});
+}
+
 bool IsEligibleDrive(UINT driveType, bool removableDrivesCount) {
     return driveType == DRIVE_FIXED || (driveType == DRIVE_REMOVABLE && removableDrivesCount);
 }
 
 DriveTable BuildDriveTable(bool removableDrivesCount) {
-    DriveTable table;
-    table.header = {sizeof(DriveTable), 1, 1, 1, 0, 0, 2, 0};
-    for (wchar_t letter = L'C'; letter <= L'Z'; ++letter) {
-        const UINT type = GetDriveTypeW(RootFile(letter, L"").c_str());
-        const int index = letter - L'A';
-        table.entries[index] = ReadDriveIdentity(letter, type);
-        if (IsEligibleDrive(type, removableDrivesCount)) table.header[4] |= 1u << index;
-    }
-    return table;
+    return MakeDriveTable(removableDrivesCount, ReadDriveIdentity);
+}
+
+DriveTable LookUpDriveTable(bool removableDrivesCount) {
+    return MakeDriveTable(removableDrivesCount, LookUpDriveIdentity);
 }
 
 std::optional<int> DriveIndexOf(std::wstring_view path, bool needColon) {

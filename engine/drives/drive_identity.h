@@ -42,6 +42,12 @@ static_assert(sizeof(DriveTable::entries) == 512);
 // critical-error boxes turned off, so empty drives raise no dialog.
 [[nodiscard]] DriveIdentity ReadDriveIdentity(wchar_t letter, UINT driveType);
 
+// The identity drive `letter` already carries, only read: never creates the
+// identity file nor changes anything else on the drive. Zero for other drive
+// types and drives without a readable identity file. Lists of backup sets and
+// the restore tool look drives up this way, so that looking never writes.
+[[nodiscard]] DriveIdentity LookUpDriveIdentity(wchar_t letter, UINT driveType);
+
 // Source drives: fixed drives always, removable drives while the user lets
 // them count; never network, optical or RAM drives.
 [[nodiscard]] bool IsEligibleDrive(UINT driveType, bool removableDrivesCount);
@@ -49,6 +55,8 @@ static_assert(sizeof(DriveTable::entries) == 512);
 // The table for the letters C to Z. `removableDrivesCount` is the user's
 // "RemovableDisc" option: whether removable drives enter the drive mask.
 [[nodiscard]] DriveTable BuildDriveTable(bool removableDrivesCount = true);
+// The same table from LookUpDriveIdentity: the drives connected now, read only.
+[[nodiscard]] DriveTable LookUpDriveTable(bool removableDrivesCount = true);
 
 // The identity text ("{...}", 38 characters) of the drive of `path`
 // ("X:..."); nullopt when the path does not start with a drive letter.

@@ -51,22 +51,28 @@ int RunWindowMode(HINSTANCE instance, const ParsedArguments& parsed) {
     std::optional<std::wstring> catalogue = parsed.arguments.catalogue;
     if (catalogue->empty()) catalogue = FindCatalogueIn(platform::ModuleFolder());
     if (!catalogue) catalogue = AskForCatalogue();
-    if (!catalogue) return kExitAllRestored;  // the user chose nothing
-
-    OpenedSet set;
-    if (OpenSet(*catalogue, set) != OpenProblem::None) {
-        ShowError(Format(IDS_CANNOT_OPEN, {*catalogue}));
-        return kExitUnusable;
+    // A catalogue that cannot be used sends the user back to the file dialog
+    // to pick another; only giving up there ends the tool.
+    bool failed = false;
+    for (; catalogue; catalogue = AskForCatalogue()) {
+        OpenedSet set;
+        if (OpenSet(*catalogue, set) != OpenProblem::None) {
+            ShowError(Format(IDS_CANNOT_OPEN, {*catalogue}));
+            failed = true;
+            continue;
+        }
+        SetContents contents;
+        HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        const bool listed = ListSetContents(set.folder, contents);
+        SetCursor(previous);
+        if (!listed) {
+            ShowError(Format(IDS_CANNOT_LIST, {set.folder}));
+            failed = true;
+            continue;
+        }
+        return RunRestoreWindow(instance, set, std::move(contents), parsed.arguments);
     }
-    SetContents contents;
-    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    const bool listed = ListSetContents(set.folder, contents);
-    SetCursor(previous);
-    if (!listed) {
-        ShowError(Format(IDS_CANNOT_LIST, {set.folder}));
-        return kExitUnusable;
-    }
-    return RunRestoreWindow(instance, set, std::move(contents), parsed.arguments);
+    return failed ? kExitUnusable : kExitAllRestored;  // the user chose nothing more
 }
 
 }  // namespace

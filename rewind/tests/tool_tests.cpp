@@ -3,6 +3,8 @@
 // files it leaves; and its window, driven from outside the way a user clicks it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/catalogue/catalogue.h"
 #include "platform/handle.h"
 #include "platform/path.h"
@@ -53,8 +55,10 @@ const std::vector<testkit::FileSpec> kSaved = {
     {L"Data\\Sub\\exact.bin", std::string(10240, '\x5A')},
 };
 
-// Writes a set of kSaved at `setFolder` with its catalogue; returns the catalogue path.
-std::wstring WriteSet(const std::wstring& setFolder) {
+// Writes a set of kSaved at `setFolder` with its catalogue; returns the
+// catalogue path. `adjust` changes the record before it is written.
+std::wstring WriteSet(const std::wstring& setFolder,
+                      const std::function<void(engine::BackupSetRecord&)>& adjust = {}) {
     for (const testkit::FileSpec& entry : kSaved) {
         const std::wstring path = platform::JoinPath(setFolder, L"E\\" + entry.path);
         testkit::WriteTree(setFolder, {{L"E\\" + entry.path, entry.content, entry.attributes}});
@@ -66,6 +70,7 @@ std::wstring WriteSet(const std::wstring& setFolder) {
     record.saveTo = setFolder;
     record.destDozFile = catalogue;
     record.comment = L"Before the move";
+    if (adjust) adjust(record);
     EXPECT_TRUE(engine::WriteCatalogue(record, catalogue));
     return catalogue;
 }
@@ -117,6 +122,31 @@ TEST(QuickRestoreTool, OnlyAPrefixKeepingBothAndAMovedSet) {
     EXPECT_EQ(testkit::ReadFileBytes(target / L"E\\Data\\Sub\\exact.bin"), "already here");
     EXPECT_EQ(testkit::ReadFileBytes(target / L"E\\Data\\Sub\\exact (1).bin"), std::string(10240, '\x5A'));
     EXPECT_EQ(testkit::ReadTree(target.path()).size(), 5u);  // E\, E\Data\, E\Data\Sub\ and the two files
+}
+
+TEST(QuickRestoreTool, FindsASetWhoseDiskCameBackUnderAnotherLetter) {
+    // The set was made on the disk that was E: then; that disk is F: now and
+    // carries the identity the catalogue recorded for E:. E: has no identity.
+    const std::wstring e = testkit::CleanTestDrive(L'E');
+    const std::wstring f = testkit::CleanTestDrive(L'F');
+    const GUID disk{0x1234abcd, 0x11, 0x22, {1, 2, 3, 4, 5, 6, 7, 8}};
+    std::string identity("\x14\0\0\0", 4);
+    identity.append(reinterpret_cast<const char*>(&disk), sizeof disk);
+    testkit::WriteFileBytes(f + L"VelDeviceInfo", identity);
+    WriteSet(f + L"Sets\\Holiday", [&](engine::BackupSetRecord& record) {
+        record.saveTo = e + L"Sets\\Holiday";
+        record.destDozFile = e + L"Sets\\Holiday\\" + kCatalogueName;
+        record.driveTable[L'E' - L'A'] = disk;
+    });
+    testkit::TempFolder target;
+
+    EXPECT_EQ(RunTool(L"/F:" + Quoted(e + L"Sets\\Holiday\\" + kCatalogueName) + L" /To:" + Quoted(target.path()) +
+                      L" /All /Quiet"),
+              kExitAllRestored);
+    ExpectRestored(target / L"E");
+    EXPECT_FALSE(platform::FileExists(e + L"VelDeviceInfo")) << "looking a disk up never writes an identity";
+    (void)testkit::CleanTestDrive(L'E');
+    (void)testkit::CleanTestDrive(L'F');
 }
 
 TEST(QuickRestoreTool, UnusableCommandLinesChangeNothing) {
@@ -252,6 +282,34 @@ TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(platform::FolderExists(target / L"E\\Data\\a"));
     EXPECT_EQ(testkit::ReadFileBytes(target / L"E\\Data\\Sub\\exact.bin"), std::string(10240, '\x5A'));
+}
+
+TEST(QuickRestoreTool, AnUnreadableCatalogueLeadsBackToTheFileDialog) {
+    testkit::TempFolder place;
+    testkit::WriteFileBytes(place / L"damaged.DOZ", "<BACKUPSET><BACKUP GUID=");
+    ToolProcess process(L"/F:" + Quoted(place / L"damaged.DOZ"));
+    ASSERT_TRUE(process.handle) << "uRewind.exe did not start";
+
+    HWND error = WaitForWindow(process.id, L"#32770", nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(MessageBoxText(error).find(L"damaged.DOZ"), std::wstring::npos);
+    PostMessageW(error, WM_COMMAND, IDOK, 0);
+    // The next dialog of the tool is the file dialog, asking for another catalogue.
+    HWND files = nullptr;
+    for (int attempt = 0; attempt < 200 && !files; ++attempt) {
+        HWND shown = WaitForWindow(process.id, L"#32770", nullptr);
+        if (shown && shown != error && IsWindowVisible(shown)) files = shown;
+        if (!files) Sleep(50);
+    }
+    ASSERT_NE(files, nullptr) << "the tool ended instead of asking again";
+    wchar_t title[128] = {};
+    GetWindowTextW(files, title, ARRAYSIZE(title));
+    EXPECT_STREQ(title, L"Open the catalogue of a backup set");
+    PostMessageW(files, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(WaitForSingleObject(process.handle.get(), 10000), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.handle.get(), &exitCode);
+    EXPECT_EQ(exitCode, static_cast<DWORD>(kExitUnusable));
 }
 
 // The crafted set, made on the host inside the build folder.

@@ -49,6 +49,20 @@ TEST(DriveIdentity, ProbingHidesBootFiles) {
         EXPECT_EQ(AttributesOf(root + name) & kHiddenSystem, kHiddenSystem) << platform::ToUtf8(name);
 }
 
+TEST(DriveIdentity, LookingUpOnlyReads) {
+    const std::wstring root = testkit::CleanTestDrive(L'E');
+    testkit::WriteTree(root, {{L"CONFIG.SYS", "files=40"}});
+    EXPECT_TRUE(platform::IsZeroGuid(LookUpDriveIdentity(L'E', DRIVE_FIXED)));
+    EXPECT_TRUE(platform::IsZeroGuid(LookUpDriveTable().entries['E' - 'A']));
+    EXPECT_EQ(AttributesOf(root + L"VelDeviceInfo"), INVALID_FILE_ATTRIBUTES) << "no identity file is made";
+    EXPECT_EQ(AttributesOf(root + L"CONFIG.SYS") & kHiddenSystem, 0u) << "nothing on the drive changes";
+
+    const DriveIdentity made = ReadDriveIdentity(L'E', DRIVE_FIXED);
+    EXPECT_TRUE(IsEqualGUID(LookUpDriveIdentity(L'E', DRIVE_FIXED), made));
+    EXPECT_TRUE(IsEqualGUID(LookUpDriveTable().entries['E' - 'A'], made));
+    EXPECT_TRUE(platform::IsZeroGuid(LookUpDriveIdentity(L'E', DRIVE_CDROM)));
+}
+
 TEST(DriveTable, HeaderEntriesAndMask) {
     (void)testkit::CleanTestDrive(L'E');
     (void)testkit::CleanTestDrive(L'R');
