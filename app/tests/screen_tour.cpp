@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/configuration.h"
 #include "platform/filetime.h"
@@ -211,6 +212,22 @@ auto OpenOptions(const wchar_t* radio, const wchar_t* panel) {
     };
 }
 
+// The installer (beside the tests' folder) moved on by its Next button until
+// that button reads `label`.
+Screen SetupPage(const char* file, std::vector<const wchar_t*> labels) {
+    return {file, L"",
+            [labels](Program&, const Control& wizard) {
+                const Control next(GetDlgItem(wizard.hwnd(), IDOK));
+                for (const wchar_t* label : labels) {
+                    next.Click();
+                    windowkit::WaitFor("the installer's " + platform::ToUtf8(label) + " button", [&] {
+                        return next.Text() == label && next.Enabled();
+                    }, 120000);
+                }
+            },
+            L"..\\Setup.exe"};
+}
+
 // A message dialog of the shell gallery (a text number and its flag word).
 Screen Message(const char* file, const wchar_t* arguments) {
     return {file, arguments, [](Program& program, const Control&) { program.WaitForDialog(L"view_text"); },
@@ -282,6 +299,10 @@ const Screen kScreens[] = {
          const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
          SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
      }},
+    SetupPage("setup-welcome", {}),
+    SetupPage("setup-folder", {L"&Install"}),
+    SetupPage("setup-progress", {L"&Install", L"&Next >"}),
+    SetupPage("setup-finish", {L"&Install", L"&Next >", L"&Finish"}),
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),

@@ -127,13 +127,22 @@ TEST_F(SelectionPages, TheEditorMakesACategoryAndRefusesAnotherOfTheSameName) {
     Control editor = program.WaitForDialog(L"FileTypeList");
     ASSERT_TRUE(editor);
     editor.Find(L"edit_category_name").SetText(L"  Holiday ");
-    for (const auto& [extension, description] : {std::pair{L"heic", L"Phone photos"}, std::pair{L"mov", L"Clips"}}) {
+    const struct {
+        const wchar_t* extension;
+        const wchar_t* description;
+        bool byEnter;  // Enter in a field presses OK
+    } formats[] = {{L"heic", L"Phone photos", false}, {L"mov", L"Clips", true}};
+    for (const auto& f : formats) {
         editor.Find(L"butn_newformat").Click();
         const Control format = program.WaitForDialog(L"edit_extension_desc");
         ASSERT_TRUE(format);
-        format.Find(L"edit_extension").SetText(extension);
-        format.Find(L"edit_extension_desc").SetText(description);
-        format.Find(L"butn_Ok").Click();
+        format.Find(L"edit_extension").SetText(f.extension);
+        format.Find(L"edit_extension_desc").SetText(f.description);
+        if (f.byEnter) {
+            format.Find(L"edit_extension_desc").PressKey(VK_RETURN);
+        } else {
+            format.Find(L"butn_Ok").Click();
+        }
         ASSERT_TRUE(format.WaitGone());
     }
     EXPECT_EQ(editor.Find(L"FileTypeList").RowCount(), 2);
@@ -210,7 +219,7 @@ TEST_F(SelectionPages, OptionsSizeFieldFollowsItsBoxAndCommitStoresTheIncludeMod
     EXPECT_EQ(program.Close(), 0u);
 }
 
-TEST_F(SelectionPages, TwoHundredCategoriesAreListedAndTheLastCanBeEdited) {
+TEST_F(SelectionPages, TwoHundredCategoriesAreListedTickedAndEdited) {
     selection::CategorySet large;
     for (int i = 0; i < 200; ++i) {
         const std::wstring number = std::to_wstring(1000 + i).substr(1);
@@ -227,6 +236,13 @@ TEST_F(SelectionPages, TwoHundredCategoriesAreListedAndTheLastCanBeEdited) {
     ASSERT_TRUE(frame);
     const Control list = OpenPage(frame, L"chck_personal", L"listview_categories");
     ASSERT_TRUE(WaitFor("every category listed", [&] { return list.RowCount() == 200; }));
+    // Space ticks a row off, and the file follows at once.
+    list.SelectRow(150);
+    list.PressKey(VK_SPACE);
+    ASSERT_TRUE(WaitFor("category 150 unticked in the file", [] {
+        const selection::CategorySet written = Written(selection::SetIndex::Personal);
+        return written.categories.size() == 200 && written.categories[150].category.selected == 0;
+    }));
     list.SelectRow(199);
     frame.Find(L"butn_editcatg").Click();
     const Control editor = program.WaitForDialog(L"FileTypeList");
