@@ -270,6 +270,15 @@ void Control::Click() const {
     if (Reachable("click")) PostMessageW(window_, BM_CLICK, 0, 0);
 }
 
+void Control::Press() const {
+    if (!Reachable("press")) return;
+    RECT client{};
+    GetClientRect(window_, &client);
+    const LPARAM at = MAKELPARAM(client.right / 2, client.bottom / 2);
+    PostMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(window_, WM_LBUTTONUP, 0, at);
+}
+
 void Control::SetText(const std::wstring& text) const {
     if (!Reachable("type into")) return;
     Send(window_, EM_SETSEL, 0, -1);
@@ -429,6 +438,10 @@ void Control::ClickTreeStateImage(HTREEITEM item) const {
         Send(window_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(memory.at(sizeof(RECT))));
         memory.Read(sizeof(RECT), &hit, sizeof(hit));
         if (hit.hItem == item && (hit.flags & TVHT_ONITEMSTATEICON)) {
+            // The pointer goes there too: the owner reads it to tell where the click was.
+            POINT screen{x, y};
+            ClientToScreen(window_, &screen);
+            SetCursorPos(screen.x, screen.y);
             PostMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
             PostMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
             return;

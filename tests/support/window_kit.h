@@ -64,6 +64,9 @@ public:
     // Click: BM_CLICK for buttons, check and radio buttons and the menu
     // button; the owner's message loop runs what follows.
     void Click() const;
+    // The left mouse button pressed and released in the control's middle
+    // (posted), for views that answer a press rather than a click.
+    void Press() const;
     // Replaces an edit's text as typing would (the edit reports the change).
     void SetText(const std::wstring& text) const;
     // A key pressed and released on this control, wherever the focus is
@@ -89,7 +92,8 @@ public:
     void SelectTreeItem(HTREEITEM item) const;
     // The index of the item's state image (check boxes: 1 clear, 2 ticked).
     [[nodiscard]] int TreeItemStateImage(HTREEITEM item) const;
-    // A click on the item's state image (its check box), as with the mouse.
+    // A click on the item's state image (its check box), as with the mouse:
+    // the pointer is moved there, since owners read it on NM_CLICK.
     void ClickTreeStateImage(HTREEITEM item) const;
 
 private:
