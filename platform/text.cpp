@@ -1,6 +1,9 @@
 #include "platform/text.h"
 
+// clang-format off
 #include <windows.h>
+#include <shlwapi.h>
+// clang-format on
 
 namespace platform {
 
@@ -61,20 +64,28 @@ bool CopyToFixed(wchar_t* buffer, size_t capacity, std::wstring_view text) {
 
 std::wstring FillFormat(std::wstring_view format, std::initializer_list<std::wstring> values) {
     std::wstring text;
-    const std::wstring* next = values.begin();
+    auto next = values.begin();
     for (size_t i = 0; i < format.size(); ++i) {
-        const wchar_t place = i + 1 < format.size() && format[i] == L'%' ? format[i + 1] : 0;
-        if (place == L'%') {
-            text += L'%';
-            ++i;
-        } else if ((place == L's' || place == L'd') && next != values.end()) {
-            text += *next++;
-            ++i;
+        const wchar_t c = format[i];
+        if (c != L'%' || i + 1 == format.size()) {
+            text += c;
+            continue;
+        }
+        const wchar_t mark = format[++i];
+        if (mark == L's' || mark == L'd') {
+            if (next != values.end()) text += *next++;
         } else {
-            text += format[i];
+            if (mark != L'%') text += c;
+            text += mark;
         }
     }
     return text;
+}
+
+std::wstring ByteSizeText(uint64_t bytes) {
+    wchar_t buffer[64] = {};
+    StrFormatByteSizeW(static_cast<LONGLONG>(bytes), buffer, 64);
+    return buffer;
 }
 
 }  // namespace platform

@@ -34,8 +34,8 @@ struct Screen {
     const wchar_t* arguments;                                  // for the program
     std::function<void(Program&, const Control& frame)> walk;  // from the main window to the screen
     const wchar_t* program = L"LmrBackup.exe";                 // in the program folder, else in the tests' folder
-    // Before the program starts; what it returns undoes it after the picture.
-    std::function<std::function<void()>()> prepare = nullptr;
+    std::function<void()> prepare = nullptr;                   // before the program starts
+    std::function<void()> restore = nullptr;                   // after the picture
 };
 
 // Scheduled projects in every state the history page shows, made once in the
@@ -145,42 +145,47 @@ void EditSchedule(Program& program, const Control& frame) {
     frame.WaitFor(L"butn_ok").WaitVisible();
 }
 
-// The user's clock set to 24 hours for the program started next; undone after.
-std::function<void()> TwentyFourHourClock() {
+// The user's clock set to 24 hours for the program started next, and put
+// back after the picture.
+struct SavedValue {
+    std::wstring name, value;
+    bool present;
+};
+std::vector<SavedValue>& SavedClock() {
+    static std::vector<SavedValue> saved;
+    return saved;
+}
+constexpr wchar_t kInternational[] = L"Control Panel\\International";
+
+void SetTwentyFourHourClock() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\International", 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
-        return [] {};
-    struct Saved {
-        std::wstring name, value;
-        bool present;
-    };
-    std::vector<Saved> saved;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kInternational, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    SavedClock().clear();
     for (const auto& [name, value] : {std::pair<std::wstring, std::wstring>{L"iTime", L"1"}, {L"sTimeFormat", L"HH:mm:ss"},
                                       {L"sShortTime", L"HH:mm"}, {L"iTLZero", L"1"}}) {
         wchar_t old[80] = {};
         DWORD size = sizeof(old);
         const bool present = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) ==
                              ERROR_SUCCESS;
-        saved.push_back({name, old, present});
+        SavedClock().push_back({name, old, present});
         RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     }
-    return [key, saved] {
-        for (const Saved& value : saved) {
-            if (value.present) {
-                RegSetValueExW(key, value.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.value.c_str()),
-                               static_cast<DWORD>((value.value.size() + 1) * sizeof(wchar_t)));
-            } else {
-                RegDeleteValueW(key, value.name.c_str());
-            }
-        }
-        RegCloseKey(key);
-    };
+    RegCloseKey(key);
 }
 
-std::function<void()> Schedules() {
-    MakeSchedules();
-    return [] {};
+void RestoreClock() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kInternational, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    for (const SavedValue& value : SavedClock()) {
+        if (value.present) {
+            RegSetValueExW(key, value.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.value.c_str()),
+                           static_cast<DWORD>((value.value.size() + 1) * sizeof(wchar_t)));
+        } else {
+            RegDeleteValueW(key, value.name.c_str());
+        }
+    }
+    RegCloseKey(key);
 }
 
 // A tile of the home panel opened; the page (or a placeholder) shows.
@@ -227,7 +232,7 @@ void PartlyTickedTree(Program& program, const Control& frame) {
     };
     tree.ClickTreeStateImage(listed({roots[0], L"windows"}));
     tree.ClickTreeStateImage(listed({roots[0], L"windows", L"system32"}));
-    tree.SelectTreeItem(tree.TreeItem({roots[0], L"windows", L"system32"}));
+    tree.SelectTreeItem(tree.TreeItem({roots[0]}));  // the drive and its partly ticked folders in view
     windowkit::WaitFor("the count to end", [&] {
         return frame.Find(L"view_filenum").Text().find(L"Selected") != std::wstring::npos;
     });
@@ -255,6 +260,39 @@ Screen Message(const char* file, const wchar_t* arguments) {
             L"shell_gallery.exe"};
 }
 
+// The backup screens' files: C:\LmrTour\source, C:\LmrTour\sets.
+constexpr wchar_t kTourSource[] = L"C:\\LmrTour\\source\\";
+constexpr wchar_t kTourSets[] = L"C:\\LmrTour\\sets\\";
+
+void MakeTourFiles(const std::vector<testkit::FileSpec>& files) {
+    testkit::DeleteTree(L"C:\\LmrTour");
+    testkit::WriteTree(kTourSource, files);
+}
+
+// A sparse video of `bytes`: made at once, copied for a while.
+void MakeSparseVideo(const std::wstring& path, long long bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER size{};
+    size.QuadPart = bytes;
+    SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+}
+
+// The quick backup's search page once its search ended, then "Back Up Now"
+// into the tour's sets folder.
+void BackUpFromSearchPage(const Control& frame, const wchar_t* name) {
+    const Control count = frame.WaitFor(L"view_filenum");
+    windowkit::WaitFor("the search to end", [&] { return !count.Text().empty(); }, 60000);
+    frame.Find(L"edit_harddisc_folder").SetText(kTourSets);
+    frame.Find(L"edit_backup_name").SetText(name);
+    frame.Find(L"butn_backup").Click();
+}
+
+// Held open without sharing while the result screen is made, so the run
+// lists it as not saved.
+HANDLE g_lockedFile = nullptr;
+
 const Screen kScreens[] = {
     {"home-backup", L"", nullptr},
     {"home-restore", L"",
@@ -265,8 +303,8 @@ const Screen kScreens[] = {
     {"quick-backup", L"", OpenTile(L"chck_Ebackup", L"chck_photosvideos")},
     {"personal-backup", L"", OpenTile(L"chck_Ebackup", L"chck_personal")},
     {"advanced-backup", L"", PartlyTickedTree},
-    {"schedule-backup", L"", OpenHistory, L"LmrBackup.exe", Schedules},
-    {"schedule-edit-12h", L"", EditSchedule, L"LmrBackup.exe", Schedules},
+    {"schedule-backup", L"", OpenHistory, L"LmrBackup.exe", MakeSchedules},
+    {"schedule-edit-12h", L"", EditSchedule, L"LmrBackup.exe", MakeSchedules},
     {"schedule-step", L"",
      [](Program& program, const Control& frame) {
          OpenHistory(program, frame);
@@ -274,7 +312,7 @@ const Screen kScreens[] = {
          frame.WaitFor(L"butn_next").Click();
          frame.WaitFor(L"butn_finish").WaitVisible();
      },
-     L"LmrBackup.exe", Schedules},
+     L"LmrBackup.exe", MakeSchedules},
     {"schedule-run", L"",
      [](Program& program, const Control& frame) {
          OpenHistory(program, frame);
@@ -286,7 +324,7 @@ const Screen kScreens[] = {
              return frame.Find(L"butn_unBurn").Enabled() && !percent.empty() && percent != L"0%";
          });
      },
-     L"LmrBackup.exe", Schedules},
+     L"LmrBackup.exe", MakeSchedules},
     {"quick-file-types", L"", OpenPageDialog(L"chck_photosvideos", L"butn_photo", L"listview_filetypes")},
     {"category-new", L"", OpenPageDialog(L"chck_personal", L"butn_addcatg", L"FileTypeList")},
     {"category-edit", L"", OpenPageDialog(L"chck_personal", L"butn_editcatg", L"FileTypeList")},
@@ -325,6 +363,33 @@ const Screen kScreens[] = {
          const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
          SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
      }},
+    {"backup-searching", L"/Page:2 /Source:Z:\\usr\\share\\",
+     [](Program&, const Control& frame) { (void)frame.WaitFor(L"butn_stopscan"); }, L"shell_gallery.exe"},
+    {"backup-running", L"/Page:2 /Source:C:\\LmrTour\\source\\",
+     [](Program&, const Control& frame) {
+         BackUpFromSearchPage(frame, L"Holiday photos");
+         const Control percent = frame.Find(L"view_percent");
+         windowkit::WaitFor("some progress", [&] { return percent.Visible() && percent.Text() != L"0%"; }, 60000);
+     },
+     L"shell_gallery.exe",
+     [] {
+         MakeTourFiles({{L"Pictures\\beach.jpg", std::string(40'000, 'b')}, {L"Videos\\", ""}});
+         MakeSparseVideo(std::wstring(kTourSource) + L"Videos\\holiday.mp4", 6LL << 30);
+     }},
+    {"backup-result", L"/Page:2 /Source:C:\\LmrTour\\source\\",
+     [](Program& program, const Control& frame) {
+         BackUpFromSearchPage(frame, L"Family");
+         program.WaitForDialog(L"butn_viewreport", 60000);
+     },
+     L"shell_gallery.exe",
+     [] {
+         MakeTourFiles({{L"Pictures\\garden.jpg", std::string(120'000, 'g')},
+                        {L"Pictures\\party.png", std::string(80'000, 'p')},
+                        {L"Music\\song.mp3", std::string(300'000, 'm')},
+                        {L"Pictures\\open in editor.jpg", "busy"}});
+         g_lockedFile = CreateFileW((std::wstring(kTourSource) + L"Pictures\\open in editor.jpg").c_str(),
+                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+     }},
     SetupPage("setup-welcome", {}),
     SetupPage("setup-folder", {L"&Install"}),
     SetupPage("setup-progress", {L"&Install", L"&Next >"}),
@@ -336,8 +401,9 @@ const Screen kScreens[] = {
     {"schedule-edit-24h", L"", EditSchedule, L"LmrBackup.exe",
      [] {
          MakeSchedules();
-         return TwentyFourHourClock();
-     }},
+         SetTwentyFourHourClock();
+     },
+     RestoreClock},
 };
 
 // The screen area of every window the program shows.
@@ -385,14 +451,15 @@ TEST_P(Tour, Screen) {
     ASSERT_TRUE(GetEnvironmentVariableW(L"LMR_TOUR_OUT", out, MAX_PATH)) << "LMR_TOUR_OUT names the output folder";
     const std::wstring folder =
         lstrcmpiW(screen.program, L"LmrBackup.exe") == 0 ? testkit::ProgramFolder() : platform::ModuleFolder();
+    if (screen.prepare) screen.prepare();
     // The pointer stays off the windows, so no control shows its hover look.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-    struct Undo {
+    struct Restore {
         std::function<void()> action;
-        ~Undo() {
+        ~Restore() {
             if (action) action();
         }
-    } undo{screen.prepare ? screen.prepare() : nullptr};
+    } restore{screen.restore};
     Program program(platform::JoinPath(folder, screen.program), screen.arguments);
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);

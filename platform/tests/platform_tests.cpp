@@ -62,19 +62,21 @@ TEST(Text, Utf8AndCase) {
     EXPECT_EQ(small[0], L'\0');
 }
 
-TEST(Text, FillFormatPutsValuesInOrder) {
-    const struct {
+TEST(Text, FillFormatTakesValuesInOrder) {
+    struct Case {
         const wchar_t* format;
         std::initializer_list<std::wstring> values;
-        const wchar_t* filled;
-    } cases[] = {
-        {L"Your backup \"%s\" was last made %d days ago.", {L"Photos", L"9"}, L"Your backup \"Photos\" was last made 9 days ago."},
-        {L"%d%%", {L"42"}, L"42%"},
-        {L"%s and %s", {L"one"}, L"one and %s"},
-        {L"no places", {L"x"}, L"no places"},
-        {L"%x %", {L"v"}, L"%x %"},
+        const wchar_t* expected;
     };
-    for (const auto& c : cases) EXPECT_EQ(FillFormat(c.format, c.values), c.filled) << c.format;
+    const Case cases[] = {
+        {L"%s : %d (%s)", {L"Photos", L"12", L"3.40 MB"}, L"Photos : 12 (3.40 MB)"},
+        {L"%d%% done", {L"40"}, L"40% done"},
+        {L"\"%s\" or \"%s\"?", {L"Set"}, L"\"Set\" or \"\"?"},  // a mark without a value stays empty
+        {L"50% off %x", {}, L"50% off %x"},                    // only %s and %d are marks
+        {L"ends with %", {L"unused"}, L"ends with %"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, FillFormat(c.format, c.values)) << ToUtf8(c.format);
+    EXPECT_EQ(L"1.00 KB", ByteSizeText(1024));
 }
 
 TEST(CommandLine, Switches) {
