@@ -355,7 +355,8 @@ void PaintFrameButton(HDC dc, Canvas& c, const View& view, RECT area, bool press
     const bool danger = view.picture == L"close";
     COLORREF fill = back;
     COLORREF ink = onBand ? color::kWhite : color::kSubtle;
-    if (view.hot || pressed) {
+    // A menu button stays lit while its menu is open.
+    if (view.hot || pressed || (view.kind == Kind::Menu && view.checked)) {
         fill = danger ? color::kDanger : (onBand ? color::kBandHover : color::kBorder);
         if (danger) ink = color::kWhite;
     }

@@ -40,8 +40,11 @@ bool Choosable(const View& item) {
     return item.kind == Kind::MenuItem && item.enabled;
 }
 
-void SetTooltipsActive(const View& menu, bool active) {
-    if (menu.surface && menu.surface->tooltips) SendMessageW(menu.surface->tooltips, TTM_ACTIVATE, active, 0);
+// While the popup is open its button stays lit and its tooltip is off.
+void MarkOpen(View& menu, bool open) {
+    if (menu.surface && menu.surface->tooltips) SendMessageW(menu.surface->tooltips, TTM_ACTIVATE, !open, 0);
+    menu.checked = open;
+    if (menu.window) InvalidateRect(menu.window, nullptr, FALSE);
 }
 
 void SetHot(HWND window, Popup& popup, int hot) {
@@ -178,7 +181,7 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             Close(window);
             return 0;
         case WM_NCDESTROY:
-            SetTooltipsActive(*popup->menu, true);
+            MarkOpen(*popup->menu, false);
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             delete popup;
             break;
@@ -244,7 +247,7 @@ void ShowMenu(View* menu) {
     }
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(popup));
     // The button's tooltip never covers the open menu.
-    SetTooltipsActive(*menu, false);
+    MarkOpen(*menu, true);
     // Opened from the keyboard, the first item is ready for Return.
     if (GetKeyState(VK_SPACE) < 0 || GetKeyState(VK_RETURN) < 0) popup->hot = NextChoosable(*popup, -1, 1);
     ShowWindow(window, SW_SHOW);

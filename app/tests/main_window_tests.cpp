@@ -1,6 +1,11 @@
 // The real program driven through its windows, as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
 #include "tests/support/window_kit.h"
 
 namespace {
@@ -59,6 +64,72 @@ TEST(MainWindow, MenuExitEndsTheProgram) {
     DWORD exitCode = 1;
     EXPECT_TRUE(program.WaitForExit(windowkit::kWaitMs, &exitCode)) << "Exit ends the program";
     EXPECT_EQ(exitCode, 0u);
+}
+
+// The name of the control that has the program's focus once it settles on
+// something other than `previous`.
+std::wstring FocusAfter(const Program& program, const std::wstring& previous) {
+    std::wstring name = previous;
+    WaitFor("the focus to move from " + platform::ToUtf8(previous), [&] {
+        name = program.Focused().name();
+        return name != previous;
+    });
+    return name;
+}
+
+TEST(MainWindow, TheKeyboardReachesEveryControlMovesAmongTilesAndGoesBack) {
+    Program program;
+    const Control frame = program.MainWindow();
+    ASSERT_TRUE(frame);
+
+    // Tab goes round every control that takes the focus, never the resize grip.
+    std::vector<std::wstring> round;
+    std::wstring focused;
+    for (int presses = 0; presses < 40; ++presses) {
+        program.PressKey(VK_TAB);
+        focused = FocusAfter(program, focused);
+        if (!round.empty() && focused == round.front()) break;
+        round.push_back(focused);
+    }
+    ASSERT_FALSE(round.empty());
+    EXPECT_EQ(focused, round.front()) << "Tab comes back to where it began";
+    for (const wchar_t* name : {L"butn_Home", L"Menu1", L"butn_help", L"butn_minwindows", L"chck_maxwindows",
+                                L"butn_close", L"chck_Ebackup", L"chck_restore", L"chck_photosvideos",
+                                L"chck_personal", L"chck_AdBackup", L"chck_schedule"}) {
+        EXPECT_NE(std::find(round.begin(), round.end(), name), round.end()) << "Tab reaches " << platform::ToUtf8(name);
+    }
+    EXPECT_EQ(std::find(round.begin(), round.end(), L"butn_resize"), round.end()) << "the grip is no tab stop";
+
+    // The arrow keys move between the tiles of the group, as they lie.
+    while (focused != L"chck_photosvideos" && round.size() < 80) {
+        program.PressKey(VK_TAB);
+        focused = FocusAfter(program, focused);
+        round.push_back(focused);
+    }
+    ASSERT_EQ(focused, L"chck_photosvideos");
+    const struct {
+        UINT key;
+        const wchar_t* to;
+    } moves[] = {
+        {VK_RIGHT, L"chck_personal"},
+        {VK_DOWN, L"chck_schedule"},
+        {VK_LEFT, L"chck_AdBackup"},
+        {VK_UP, L"chck_photosvideos"},
+    };
+    for (const auto& move : moves) {
+        program.PressKey(move.key);
+        focused = FocusAfter(program, focused);
+        EXPECT_EQ(focused, move.to);
+    }
+
+    // Return opens the tile's page; Escape goes back as its back button would.
+    program.PressKey(VK_RETURN);
+    const Control title = frame.Find(L"view_pagetitle");
+    ASSERT_TRUE(WaitFor("the page, named in the title band",
+                        [&] { return frame.Find(L"displaylayer").Visible() && title.Visible(); }));
+    program.PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor("home, with no page named", [&] { return AtHome(frame) && !title.Visible(); }));
+    EXPECT_EQ(program.Close(), 0u);
 }
 
 }  // namespace

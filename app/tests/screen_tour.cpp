@@ -57,6 +57,21 @@ const Screen kScreens[] = {
          const size_t before = windowkit::TopWindows(program.processId()).size();
          frame.Find(L"Menu1").Click();
          windowkit::WaitFor("the menu", [&] { return windowkit::TopWindows(program.processId()).size() > before; });
+         // The second item lit, as the arrow keys leave it.
+         program.PressKey(VK_DOWN);
+         program.PressKey(VK_DOWN);
+     }},
+    // The keyboard's focus on a tile, moved there with the arrow keys.
+    {"home-keyboard", L"",
+     [](Program& program, const Control& frame) {
+         frame.Find(L"chck_photosvideos").PressKey(VK_RIGHT);
+         windowkit::WaitFor("the focus on a tile", [&] { return program.Focused().name() == L"chck_personal"; });
+     }},
+    // The pointer over a tile.
+    {"home-hover", L"",
+     [](Program&, const Control& frame) {
+         const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
+         SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
      }},
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),

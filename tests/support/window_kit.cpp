@@ -537,11 +537,16 @@ DWORD Program::Close(DWORD timeoutMs) {
     // The program first (its dialogs before its main window), then what it started.
     for (HWND window : TopWindowsOf(processId_, true)) PostMessageW(window, WM_CLOSE, 0, 0);
     if (!WaitForExit(timeoutMs, &exitCode)) exitCode = STILL_ACTIVE;
-    for (DWORD other : JobProcesses()) {
-        for (HWND window : TopWindowsOf(other, false)) PostMessageW(window, WM_CLOSE, 0, 0);
-    }
+    // What it started (the schedule monitor) is asked alike, again while it
+    // lasts: one still starting has no window to ask yet.
     const DWORD start = timeGetTime();
-    while (!JobProcesses().empty() && timeGetTime() - start < timeoutMs) Sleep(50);
+    for (std::vector<DWORD> others = JobProcesses(); !others.empty() && timeGetTime() - start < timeoutMs;
+         others = JobProcesses()) {
+        for (DWORD other : others) {
+            for (HWND window : TopWindowsOf(other, false)) PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        Sleep(200);
+    }
     if (job_) TerminateJobObject(job_.get(), 1);
     job_.reset();
     process_.reset();
