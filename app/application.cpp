@@ -16,6 +16,7 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "skinengine/tesk.h"
+#include "ui/sets/backup_list_dialog.h"
 
 namespace app {
 namespace {
@@ -124,6 +125,7 @@ ui::MainFrameActions Application::FrameActions() {
         data_.scanJob->SetMode(mode);
         data_.scanJob->Reset();
     };
+    actions.openBackupList = [](HWND owner, int mode) { ui::OpenBackupList(owner, mode); };
     actions.newestBackupTime = []() -> std::optional<int64_t> {
         std::optional<int64_t> newest;
         for (const engine::BackupSetRecord& record : engine::ListLocalCatalogues()) {
