@@ -8,6 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "config/configuration.h"
+#include "engine/catalogue/catalogue.h"
+#include "platform/filetime.h"
+#include "platform/guid.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "tests/support/testkit.h"
@@ -23,6 +27,7 @@ struct Screen {
     const wchar_t* arguments;                                  // for the program
     std::function<void(Program&, const Control& frame)> walk;  // from the main window to the screen
     const wchar_t* program = L"LmrBackup.exe";                 // in the program folder, else in the tests' folder
+    std::function<void()> prepare = {};                        // before the program starts
 };
 
 // A tile of the home panel opened; the page (or a placeholder) shows.
@@ -33,6 +38,67 @@ auto OpenTile(const wchar_t* group, const wchar_t* tile) {
         frame.Find(tile).Click();
         frame.Find(L"displaylayer").WaitVisible();
     };
+}
+
+// The sets the backup set list shows: three at their place (in C:\\Backups),
+// one whose disk is not connected, and a damaged catalogue.
+void WriteListedSets() {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), config::kMainProgramName)));
+    testkit::DeleteTree(engine::LocalCatalogueFolder());
+    struct Set {
+        const wchar_t* name;
+        const wchar_t* folder;
+        int64_t size;
+        WORD year, month, day, hour, minute;
+        const wchar_t* comment;
+    };
+    const Set sets[] = {
+        {L"Family Photos", L"C:\\Backups\\Family Photos", 4'823'449'600, 2026, 12, 6, 19, 42,
+         L"Every photo of 2026 before the phone was replaced."},
+        {L"Documents", L"C:\\Backups\\Documents", 218'734'592, 2026, 11, 29, 8, 5, L"Tax papers and letters."},
+        {L"Old Laptop", L"E:\\Backups\\Old Laptop", 96'187'392'000, 2026, 10, 14, 21, 30,
+         L"Everything from the old laptop, on the blue external disk."},
+        {L"Music", L"C:\\Backups\\Music", 12'884'901'888, 2026, 9, 2, 17, 15, L""},
+    };
+    for (const Set& set : sets) {
+        engine::BackupSetRecord record;
+        record.projectName = set.name;
+        record.saveTo = set.folder;
+        record.totalSize = set.size;
+        record.comment = set.comment;
+        const SYSTEMTIME time{set.year, set.month, 0, set.day, set.hour, set.minute};
+        FILETIME stamp{};
+        SystemTimeToFileTime(&time, &stamp);
+        record.backupTime = static_cast<int64_t>(platform::ToTicks(stamp));
+        record.guid = platform::GuidToText(platform::NewGuid().value_or(GUID{}));
+        record.destDozFile = platform::JoinPath(set.folder, L"261206194200.DOZ");
+        if (set.folder[0] == L'C') {
+            (void)platform::CreateFolderTree(set.folder);
+            (void)engine::WriteCatalogue(record, record.destDozFile);
+        }
+        (void)engine::WriteCatalogue(record, engine::NewCatalogueName(engine::LocalCatalogueFolder()).value_or(L""));
+    }
+    testkit::WriteFileBytes(platform::JoinPath(engine::LocalCatalogueFolder(), L"260801120000.DOZ"), "<BACKUPSET");
+}
+
+// The backup set list opened from the home panel in one of its modes.
+Screen BackupList(const char* file, bool restore) {
+    return {file, L"",
+            [restore](Program& program, const Control& frame) {
+                if (restore) {
+                    frame.Find(L"chck_restore").Click();
+                    frame.Find(L"chck_restorefromhd").WaitVisible();
+                    frame.Find(L"chck_restorefromhd").Click();
+                } else {
+                    frame.Find(L"butn_details").Click();
+                }
+                const Control dialog = program.WaitForDialog(L"folder_source");
+                // The absent set chosen, so that its notice shows.
+                windowkit::WaitFor("the listed sets", [&] { return dialog.Find(L"folder_source").RowCount() == 5; });
+                dialog.Find(L"folder_source").SelectRow(restore ? 2 : 0);
+            },
+            L"LmrBackup.exe", WriteListedSets};
 }
 
 // A message dialog of the shell gallery (a text number and its flag word).
@@ -73,6 +139,8 @@ const Screen kScreens[] = {
          const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
          SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
      }},
+    BackupList("backup-list-details", false),
+    BackupList("backup-list-restore", true),
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),
@@ -125,6 +193,7 @@ TEST_P(Tour, Screen) {
         lstrcmpiW(screen.program, L"LmrBackup.exe") == 0 ? testkit::ProgramFolder() : platform::ModuleFolder();
     // The pointer stays off the windows, so no control shows its hover look.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    if (screen.prepare) screen.prepare();
     Program program(platform::JoinPath(folder, screen.program), screen.arguments);
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);

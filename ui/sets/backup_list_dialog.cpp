@@ -44,7 +44,7 @@ struct Column {
     int format;
 };
 constexpr Column kColumns[] = {
-    {1400, 176, LVCFMT_LEFT}, {1401, 80, LVCFMT_RIGHT}, {1402, 136, LVCFMT_LEFT}, {1403, 0, LVCFMT_LEFT}};
+    {1400, 148, LVCFMT_LEFT}, {1401, 100, LVCFMT_RIGHT}, {1402, 158, LVCFMT_LEFT}, {1403, 0, LVCFMT_LEFT}};
 
 // Row colours: a set that is not at its place, a catalogue that is damaged.
 constexpr COLORREF kAbsentText = RGB(0x8A, 0x94, 0xA6);
