@@ -16,6 +16,8 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "skinengine/tesk.h"
+#include "ui/dialogs/options_dialog.h"
+#include "ui/pages/category_select_page.h"
 #include "ui/sets/backup_list_dialog.h"
 
 namespace app {
@@ -126,6 +128,10 @@ ui::MainFrameActions Application::FrameActions() {
         data_.scanJob->Reset();
     };
     actions.openBackupList = [](HWND owner, int mode) { ui::OpenBackupList(owner, mode); };
+    actions.openOptions = [this](HWND owner) {
+        ui::OptionsDialog dialog(data_.quickSet, data_.personalSet, data_.filters);
+        (void)dialog.Run(owner);
+    };
     actions.newestBackupTime = []() -> std::optional<int64_t> {
         std::optional<int64_t> newest;
         for (const engine::BackupSetRecord& record : engine::ListLocalCatalogues()) {
@@ -136,12 +142,23 @@ ui::MainFrameActions Application::FrameActions() {
     return actions;
 }
 
+// The selection pages of the backup wizard: quick (1) and personal (3) lead
+// on to the scan pages 2 and 4.
+void Application::RegisterPages() {
+    const ui::SelectionContext context{&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()};
+    mainFrame_->SetPageFactory(1, ui::QuickSelectPage::Factory(context, {.backPage = 0, .nextPage = 2}));
+    mainFrame_->SetPageFactory(3, ui::PersonalSelectPage::Factory(context, {.backPage = 0, .nextPage = 4}));
+}
+
 // A file that cannot be read leaves its part empty; the pages report it when
 // they need it.
 void Application::LoadApplicationData() {
     data_.scanFolders = selection::BuildScanFolders();
     data_.scanJob = std::make_unique<selection::ScanJob>(
         selection::ScanSources{&data_.quickSet, &data_.personalSet, &data_.filters, &data_.scanFolders});
+    // The installation's switches and the shell's hidden-file setting decide
+    // what every interactive scan leaves out.
+    data_.scanJob->SetRules(selection::ReadScanRules(selection::ReadHiddenFileFilter()));
     data_.documentsFolder = platform::SpecialFolder(CSIDL_PERSONAL, true).value_or(std::wstring());
     (void)selection::LoadCategorySet(data_.quickSet, selection::SetIndex::Quick);
     (void)selection::LoadCategorySet(data_.personalSet, selection::SetIndex::Personal);
@@ -165,6 +182,7 @@ bool Application::InitInstance() {
     // The frame starts from the backup settings of both sets.
     settings::SettingsStore().LoadInto(data_.quickSet, data_.personalSet);
     mainFrame_ = std::make_unique<ui::MainFrame>(FrameActions());
+    RegisterPages();
     if (!mainFrame_->CreateAndShow(params_.showCommand)) mainFrame_.reset();
     return true;
 }

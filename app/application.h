@@ -74,6 +74,7 @@ private:
     [[nodiscard]] std::wstring UiFolder() const;
     ui::MainFrameActions FrameActions();
     void LoadApplicationData();
+    void RegisterPages();
 
     StartupParams params_;
     DWORD threadId_ = 0;

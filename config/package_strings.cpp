@@ -119,4 +119,10 @@ std::wstring LoadPackageString(int number) {
     return found == strings.end() ? std::wstring() : found->second;
 }
 
+std::wstring FormatPackageString(int number, const std::wstring& value) {
+    std::wstring format = LoadPackageString(number);
+    const size_t at = format.find(L"%s");
+    return at == std::wstring::npos ? value : format.replace(at, 2, value);
+}
+
 }  // namespace config

@@ -30,5 +30,8 @@ using StringTable = std::map<int, std::wstring>;
 // missing. The package is read once per program folder and then kept; safe to
 // call from any thread.
 [[nodiscard]] std::wstring LoadPackageString(int number);
+// The string with its first "%s" replaced by `value` (the value alone when the
+// string has no "%s").
+[[nodiscard]] std::wstring FormatPackageString(int number, const std::wstring& value);
 
 }  // namespace config

@@ -166,6 +166,7 @@ std::wstring Trim(std::wstring_view text) {
 CategoryNameCheck CheckNewCategory(const CategorySet& set, std::wstring_view trimmedName, size_t fileTypeLines,
                                    std::optional<size_t> editing) {
     if (trimmedName.empty()) return CategoryNameCheck::EmptyName;
+    if (trimmedName.find_first_of(kForbiddenInExtension) != std::wstring_view::npos) return CategoryNameCheck::BadName;
     if (fileTypeLines == 0) return CategoryNameCheck::NoFileTypes;
     for (size_t i = 0; i < set.categories.size(); ++i) {
         if (editing && *editing == i) continue;
@@ -222,22 +223,28 @@ void CommitCategoryEdit(CategorySet& set, std::wstring_view name, const std::vec
     TypeNode& category = set.categories[*editing].category;
     category.text = LimitedText(name);
     category.customized = 1;  // changed by the user
+    std::vector<TypeNode> fileTypes;
     for (const std::wstring& line : lines) {
-        const FileTypeLineParts parts = SplitFileTypeLine(line);
-        TypeNode fileType = FileTypeFromLine(parts);
-        TypeNode* match = nullptr;
-        for (TypeNode& existing : category.children) {
+        TypeNode fileType = FileTypeFromLine(SplitFileTypeLine(line));
+        for (const TypeNode& existing : category.children) {
             if (!IsExtension(existing) && existing.text == fileType.text) {
-                match = &existing;
+                fileType.selected = existing.selected;
                 break;
             }
         }
-        if (match) {
-            match->children = std::move(fileType.children);
-        } else {
-            category.children.push_back(std::move(fileType));
-        }
+        fileTypes.push_back(std::move(fileType));
     }
+    category.children = std::move(fileTypes);
+}
+
+bool CanDeleteCategory(const CategorySet& set, size_t index) {
+    return index < set.categories.size() && set.categories[index].category.customized != 0;
+}
+
+bool DeleteCategory(CategorySet& set, size_t index) {
+    if (!CanDeleteCategory(set, index)) return false;
+    set.categories.erase(set.categories.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
 }
 
 }  // namespace selection

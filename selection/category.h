@@ -26,17 +26,20 @@ struct TypeNode {
     std::wstring text;
     int32_t customized = 0;  // categories only: made or changed by the user
     std::vector<TypeNode> children;
+    bool operator==(const TypeNode&) const = default;
 };
 
 // One category: its node, whose children are file types, whose children are
 // extensions.
 struct CategoryTree {
     TypeNode category;
+    bool operator==(const CategoryTree&) const = default;
 };
 
 struct SourceDisk {
     int32_t selected = 0;
     std::wstring root;  // "C:\"
+    bool operator==(const SourceDisk&) const = default;
 };
 
 // Everything one category file holds, plus the reserved value the settings
@@ -50,6 +53,7 @@ struct CategorySet {
     int32_t excludeSmallFiles = 0;
     int32_t smallFileSizeKB = 0;
     std::vector<CategoryTree> categories;
+    bool operator==(const CategorySet&) const = default;
 };
 
 enum class SetIndex { Quick = 0, Personal = 1 };
@@ -87,7 +91,8 @@ using ExtensionIndex = std::map<std::wstring, int, std::less<>>;
 
 // Editor and new-format dialog rules. Each failure names the UI string the
 // page shows.
-enum class CategoryNameCheck { Ok, EmptyName = 118, NoFileTypes = 86, DuplicateName = 85 };
+// A name is also refused when it holds a character a file name cannot hold.
+enum class CategoryNameCheck { Ok, EmptyName = 118, BadName = 1100, NoFileTypes = 86, DuplicateName = 85 };
 // `editing` is the index of the category being edited, none for a new one.
 [[nodiscard]] CategoryNameCheck CheckNewCategory(const CategorySet& set, std::wstring_view trimmedName,
                                                  size_t fileTypeLines, std::optional<size_t> editing);
@@ -111,10 +116,16 @@ struct FileTypeLineParts {
 [[nodiscard]] FileTypeLineParts SplitFileTypeLine(std::wstring_view line);
 
 // Applies the editor's lines to the set: a new category (appended selected and
-// customized) or the one at `editing` (renamed; lines whose description
-// matches a file type replace its extensions, others are appended).
+// customized) or the one at `editing` (renamed; its file types become the
+// lines in their order, and a line whose description matches a file type
+// keeps that type's tick, so a line removed in the editor is removed here).
 void CommitCategoryEdit(CategorySet& set, std::wstring_view name, const std::vector<std::wstring>& lines,
                         std::optional<size_t> editing);
+
+// Only categories the user made or changed can be deleted; the predefined
+// ones stay. False (set unchanged) for a predefined category or a bad index.
+[[nodiscard]] bool CanDeleteCategory(const CategorySet& set, size_t index);
+[[nodiscard]] bool DeleteCategory(CategorySet& set, size_t index);
 
 // The options page's size field: its leading decimal digits (capped at the
 // largest 32-bit value); anything else reads as 0.

@@ -194,4 +194,10 @@ int IsCategoryCustomized(std::wstring_view name, const std::wstring& path) {
     return 0;
 }
 
+bool SaveCategorySets(const CategorySet& quick, const CategorySet& personal) {
+    const bool quickSaved = SaveCategorySet(quick, SetIndex::Quick);
+    const bool personalSaved = SaveCategorySet(personal, SetIndex::Personal);
+    return quickSaved && personalSaved;
+}
+
 }  // namespace selection

@@ -30,6 +30,8 @@ inline constexpr wchar_t kPredefinedPersonalFile[] = L"PredefinedCategoriesS.xml
 [[nodiscard]] bool LoadCategorySetFrom(const std::wstring& path, CategorySet& set);
 // Writes the whole set; the file is replaced only when every part was written.
 [[nodiscard]] bool SaveCategorySet(const CategorySet& set, SetIndex index);
+// Both sets, each to its own file; true when both were written.
+[[nodiscard]] bool SaveCategorySets(const CategorySet& quick, const CategorySet& personal);
 [[nodiscard]] bool SaveCategorySetTo(const std::wstring& path, const CategorySet& set);
 
 // The Customized value of the first category called `name` (exact case) in

@@ -154,6 +154,7 @@ public:
     void SetFullBackup(bool full) { fullBackup_ = full; }
     [[nodiscard]] bool fullBackup() const { return fullBackup_; }
     void SetRules(const ScanRules& rules) { rules_ = rules; }
+    [[nodiscard]] const ScanRules& rules() const { return rules_; }
     // The window told of the start and the end of a scan (none: nobody is told).
     void SetNotifyWindow(HWND window) { notifyWindow_ = window; }
     void SetNotifySuppressed(bool suppressed) { notifySuppressed_ = suppressed; }

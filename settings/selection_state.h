@@ -23,5 +23,9 @@ void LoadSelectionState(SelectionState& state, const SettingsStore& store);
 // extension list files are written. True when every file was written.
 [[nodiscard]] bool CommitSelectionOptions(SelectionState& state, const selection::FilterLists& lists,
                                           const SettingsStore& store);
+// The same over data held elsewhere (the application's).
+[[nodiscard]] bool CommitSelectionOptions(selection::CategorySet& quick, selection::CategorySet& personal,
+                                          selection::FilterSet& filters, const selection::FilterLists& lists,
+                                          const SettingsStore& store);
 
 }  // namespace settings

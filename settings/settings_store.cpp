@@ -57,6 +57,14 @@ uint32_t CurrentSourceDrives(bool removableDisc) {
     return mask;
 }
 
+std::vector<std::wstring> SourceDriveRoots(bool removableDisc) {
+    const uint32_t mask = CurrentSourceDrives(removableDisc);
+    std::vector<std::wstring> roots;
+    for (wchar_t letter = kFirstLetter; letter <= kLastLetter; ++letter)
+        if (mask & (1u << (letter - L'A'))) roots.push_back(DriveRoot(letter));
+    return roots;
+}
+
 SettingsStore::SettingsStore() : SettingsStore(config::ResolveUserDataPath(kSettingsFileName)) {}
 
 SettingsStore::SettingsStore(std::wstring path) : file_(std::move(path)) {}

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/drives/drive_identity.h"
 #include "platform/profile.h"
@@ -46,6 +47,8 @@ struct SizeLimits {
 using engine::IsEligibleDrive;
 // The source drives among C to Z right now, as a mask.
 [[nodiscard]] uint32_t CurrentSourceDrives(bool removableDisc);
+// Their roots ("C:\", …) in letter order.
+[[nodiscard]] std::vector<std::wstring> SourceDriveRoots(bool removableDisc);
 
 class SettingsStore {
 public:

@@ -428,14 +428,61 @@ void PaintButton(HDC dc, Canvas& c, const View& view, RECT area, bool pressed, b
     }
 }
 
+// A check box or radio button: its box (a round one for a radio button) and
+// its label; the focus ring goes around both.
+void PaintCheck(HDC dc, Canvas& c, const View& view, RECT area, bool pressed, bool focused) {
+    FillRect(dc, area, BackgroundOf(view.parent));
+    const bool radio = view.kind == Kind::Radio;
+    const int ring = Scaled(view, 4), size = Scaled(view, 16), gap = Scaled(view, 8);
+    const float left = static_cast<float>(area.left + ring);
+    const float top = static_cast<float>(area.top + (area.bottom - area.top - size) / 2);
+    const float right = left + size, bottom = top + size;
+    COLORREF border = view.hot || pressed ? color::kAccent : color::kControlBorder;
+    COLORREF fill = pressed ? color::kAccentLight : color::kCard;
+    if (!view.enabled) {
+        border = color::kBorder;
+        fill = color::kWindow;
+    }
+    const COLORREF mark = view.enabled ? color::kAccent : color::kDisabled;
+    if (radio) {
+        const float cx = (left + right) / 2, cy = (top + bottom) / 2, r = size / 2.0f;
+        c.FillCircle(cx, cy, r, fill);
+        c.StrokeCircle(cx, cy, r - Line(view, 0.5f), Line(view, 1), view.checked ? mark : border);
+        if (view.checked) c.FillCircle(cx, cy, size * 0.25f, mark);
+    } else if (view.checked) {
+        c.FillRoundedBox(left, top, right, bottom, Line(view, 3), mark);
+        c.StrokeLines({{left + size * 0.24f, top + size * 0.52f}, {left + size * 0.42f, top + size * 0.7f},
+                       {left + size * 0.76f, top + size * 0.32f}},
+                      Line(view, 1.8f), color::kWhite);
+    } else {
+        c.FillRoundedBox(left, top, right, bottom, Line(view, 3), fill);
+        c.StrokeRoundedBox(left, top, right, bottom, Line(view, 3), Line(view, 1), border);
+    }
+    HFONT font = FontOf(view);
+    RECT text{static_cast<LONG>(right) + gap, area.top, area.right - ring, area.bottom};
+    const UINT format = view.multiline ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
+    if (view.multiline) {
+        const int height = WrappedHeight(dc, view.text, font, text.right - text.left);
+        text.top = std::max<LONG>(area.top, area.top + (area.bottom - area.top - height) / 2);
+    }
+    DrawText(dc, view.text, text, font, TextColorOf(view), format);
+    if (!focused) return;
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE label{};
+    GetTextExtentPoint32W(dc, view.text.c_str(), static_cast<int>(view.text.size()), &label);
+    SelectObject(dc, old);
+    const LONG ringRight = view.text.empty() ? static_cast<LONG>(right) + ring : text.left + label.cx + ring;
+    c.StrokeRoundedBox(static_cast<float>(area.left), static_cast<float>(area.top),
+                       static_cast<float>(std::min(area.right, ringRight)), static_cast<float>(area.bottom),
+                       Line(view, 4), Line(view, 2), color::kAccent);
+}
+
 // The child of a panel that has the keyboard focus and draws no ring of its
-// own (edits, lists, trees, combo boxes, check boxes and radio buttons); null
+// own (edits, lists, trees and combo boxes); null
 // when none has it or the window hides focus marks until the keyboard is used.
 View* FocusedNativeChild(const View& panel) {
     HWND focus = GetFocus();
-    if (!focus || !panel.window) return nullptr;
-    // A combo box's own edit or list holds the focus for it.
-    if (GetParent(focus) != panel.window && GetParent(GetParent(focus)) == panel.window) focus = GetParent(focus);
+    if (!focus || !panel.window || GetParent(focus) != panel.window) return nullptr;
     View* child = ViewOfWindow(focus);
     if (!child || child->parent != &panel || IsOwnerDrawn(*child)) return nullptr;
     if (SendMessageW(focus, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return nullptr;
@@ -458,8 +505,7 @@ HFONT MenuFont(const View& menu) {
 }  // namespace
 
 bool IsOwnerDrawn(const View& view) {
-    if (view.kind == Kind::Button || view.kind == Kind::Menu) return true;
-    return view.kind == Kind::Check && (view.look == L"tile" || view.look == L"nav" || view.look == L"frame");
+    return view.kind == Kind::Button || view.kind == Kind::Menu || view.kind == Kind::Check || view.kind == Kind::Radio;
 }
 
 HFONT FontOf(const View& view) {
@@ -592,6 +638,8 @@ void PaintOwnerDrawn(const DRAWITEMSTRUCT& item, const View& view) {
         PaintNav(dc, c, view, area, focused);
     } else if (view.look == L"frame" || view.kind == Kind::Menu) {
         PaintFrameButton(dc, c, view, area, pressed, focused);
+    } else if (view.kind == Kind::Check || view.kind == Kind::Radio) {
+        PaintCheck(dc, c, view, area, pressed, focused);
     } else {
         PaintButton(dc, c, view, area, pressed, focused);
     }

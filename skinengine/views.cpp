@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "skinengine/canvas.h"
 #include "skinengine/objects.h"
@@ -135,10 +136,10 @@ bool OnSetCursor(const View* view) {
 void SelectRadio(View* radio) {
     if (!radio->parent) return;
     for (View* sibling : radio->parent->children) {
-        if (sibling->kind != Kind::Radio) continue;
+        if (sibling->kind != Kind::Radio || sibling->checked == (sibling == radio)) continue;
         sibling->checked = sibling == radio;
-        if (sibling->window)
-            SendMessageW(sibling->window, BM_SETCHECK, sibling->checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        NoteChecked(*sibling);
+        Invalidate(*sibling);
     }
 }
 
@@ -328,6 +329,25 @@ bool MoveAmongCards(const View& from, UINT key) {
     return true;
 }
 
+// The arrow keys choose the previous or next radio button of the group, as
+// a click would, and wrap around at its ends.
+bool MoveAmongRadios(const View& from, UINT key) {
+    const int step = key == VK_DOWN || key == VK_RIGHT ? 1 : key == VK_UP || key == VK_LEFT ? -1 : 0;
+    if (!step || !from.parent) return false;
+    std::vector<View*> radios;
+    for (View* sibling : from.parent->children) {
+        if (sibling->kind == Kind::Radio && sibling->window && sibling->visible && sibling->enabled)
+            radios.push_back(sibling);
+    }
+    const auto at = std::find(radios.begin(), radios.end(), &from);
+    if (at == radios.end() || radios.size() < 2) return true;
+    const auto count = static_cast<ptrdiff_t>(radios.size());
+    View* next = radios[static_cast<size_t>(((at - radios.begin()) + step + count) % count)];
+    SetFocus(next->window);
+    SendMessageW(next->window, BM_CLICK, 0, 0);
+    return true;
+}
+
 LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     View* view = reinterpret_cast<View*>(data);
     switch (message) {
@@ -351,10 +371,12 @@ LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARA
             InvalidateFocusRing(*view);
             break;
         case WM_GETDLGCODE:
-            if (IsCard(*view)) return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
+            if (IsCard(*view) || view->kind == Kind::Radio)
+                return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
             break;
         case WM_KEYDOWN:
             if (IsCard(*view) && MoveAmongCards(*view, static_cast<UINT>(wParam))) return 0;
+            if (view->kind == Kind::Radio && MoveAmongRadios(*view, static_cast<UINT>(wParam))) return 0;
             break;
         case WM_SETCURSOR:
             if (OnSetCursor(view)) return TRUE;
@@ -393,7 +415,7 @@ WindowKind KindOfWindow(const View& view) {
         case Kind::Check:
             return {L"BUTTON", (IsOwnerDrawn(view) ? BS_OWNERDRAW : BS_AUTOCHECKBOX) | tab};
         case Kind::Radio:
-            return {L"BUTTON", BS_AUTORADIOBUTTON | tab};
+            return {L"BUTTON", BS_OWNERDRAW | tab};
         case Kind::Combo:
             return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | tab};
         case Kind::Edit:

@@ -185,9 +185,9 @@ void MainFrame::ShowPage(int pageNumber) {
     if (Page* shown = PageObject(currentPage_)) shown->Hide();
     currentPage_ = pageNumber;
     if (pageNumber == 0) {
+        Find(L"cata_side").Show(true);
         pageLayer_.Show(false);
         homePanel_.Show(true);
-        Find(L"cata_side").Show(true);
         RefreshHome();
     } else {
         homePanel_.Show(false);
@@ -243,9 +243,7 @@ bool MainFrame::RefreshHome() {
     if (newest) {
         const SYSTEMTIME time = platform::ToSystemTime(platform::FromTicks(static_cast<uint64_t>(*newest)));
         const std::wstring when = platform::FormatUserDate(time) + L" " + platform::FormatUserTime(time);
-        std::wstring format = config::LoadPackageString(kLastBackupString);
-        const size_t at = format.find(L"%s");
-        status = at == std::wstring::npos ? when : format.replace(at, 2, when);
+        status = config::FormatPackageString(kLastBackupString, when);
     } else {
         status = config::LoadPackageString(kNoBackupString);
     }

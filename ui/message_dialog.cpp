@@ -56,22 +56,7 @@ MessageDialog::MessageDialog(std::wstring text, std::wstring title, uint32_t fla
     : text_(std::move(text)), title_(std::move(title)), flags_(flags ? flags : message_flags::kError) {}
 
 bool MessageDialog::Create(HWND owner) {
-    if (!owner && skin::CurrentHost()) owner = skin::CurrentHost()->MainWindow();
-    RECT rect{0, 0, 440, 210};
-    if (!SkinWindow::Create(kMessageDialogLayout, rect, owner)) return false;
-    // Centre over the owner (or the screen) once the size is known.
-    RECT frame{};
-    GetWindowRect(hwnd(), &frame);
-    RECT area{};
-    if (owner && IsWindowVisible(owner)) {
-        GetWindowRect(owner, &area);
-    } else {
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    }
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    SetWindowPos(hwnd(), nullptr, area.left + (area.right - area.left - width) / 2,
-                 area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return true;
+    return CreateCentred(kMessageDialogLayout, SIZE{440, 210}, owner);
 }
 
 bool MessageDialog::OnCreated() {
@@ -145,17 +130,17 @@ void MessageDialog::ArrangeButtons() {
     }
 }
 
-int ShowMessage(int textNumber, int titleNumber, uint32_t flags) {
+int ShowMessage(int textNumber, int titleNumber, uint32_t flags, HWND owner) {
     const std::wstring title = titleNumber == 0 || titleNumber == kWindowTitleNumber
                                    ? config::GetWindowName()
                                    : config::LoadPackageString(titleNumber);
     MessageDialog dialog(config::LoadPackageString(textNumber), title, flags);
-    return dialog.Create() ? dialog.RunModal() : SkinDialog::kGoneOtherwise;
+    return dialog.Create(owner) ? dialog.RunModal() : SkinDialog::kGoneOtherwise;
 }
 
-int ShowMessageText(const std::wstring& text, uint32_t flags) {
+int ShowMessageText(const std::wstring& text, uint32_t flags, HWND owner) {
     MessageDialog dialog(text, config::GetWindowName(), flags);
-    return dialog.Create() ? dialog.RunModal() : SkinDialog::kGoneOtherwise;
+    return dialog.Create(owner) ? dialog.RunModal() : SkinDialog::kGoneOtherwise;
 }
 
 void ShowInformation(const std::wstring& text) {

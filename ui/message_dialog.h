@@ -55,10 +55,11 @@ private:
 };
 
 // Text and title by string number (title 0 or 312: the window name); flags 0
-// mean an error message. Returns the dialog's result.
-int ShowMessage(int textNumber, int titleNumber, uint32_t flags);
+// mean an error message. Returns the dialog's result. The dialog stands over
+// `owner`, the main window when null.
+int ShowMessage(int textNumber, int titleNumber, uint32_t flags, HWND owner = nullptr);
 // A ready text with the window name as title.
-int ShowMessageText(const std::wstring& text, uint32_t flags);
+int ShowMessageText(const std::wstring& text, uint32_t flags, HWND owner = nullptr);
 void ShowInformation(const std::wstring& text);
 void ShowInformationNumber(int textNumber);
 

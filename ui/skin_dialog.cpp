@@ -4,6 +4,23 @@
 
 namespace ui {
 
+bool SkinDialog::CreateCentred(const std::wstring& layoutFile, SIZE size, HWND owner) {
+    if (!owner && skin::CurrentHost()) owner = skin::CurrentHost()->MainWindow();
+    if (!Create(layoutFile, RECT{0, 0, size.cx, size.cy}, owner)) return false;
+    RECT frame{};
+    GetWindowRect(hwnd(), &frame);
+    RECT area{};
+    if (owner && IsWindowVisible(owner)) {
+        GetWindowRect(owner, &area);
+    } else {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    }
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    SetWindowPos(hwnd(), nullptr, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
 bool SkinDialog::OnCreated() {
     BindRole(L"butn_Ok", Role::Affirmative);
     BindRole(L"butn_Cancel", Role::Negative);

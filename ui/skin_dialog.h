@@ -13,6 +13,11 @@ public:
     static constexpr int kNegative = 1;
     static constexpr int kGoneOtherwise = -1;
 
+    // Builds the window over `owner` (the main window when null), centred on
+    // it (or on the work area when it is hidden); a size of 0 takes the
+    // layout's own size.
+    bool CreateCentred(const std::wstring& layoutFile, SIZE size, HWND owner = nullptr);
+
     // Shows the window and dispatches messages until a button ends the
     // dialog; its owner is disabled meanwhile. Returns 0 (OK, Yes), 1 (No,
     // Cancel, close) or -1 when the dialog went away otherwise. An ended

@@ -3,7 +3,8 @@
 // [/DragGrip:pixels] (drags the resize grip with the system's mouse input)
 // [/Group:restore] (the home panel's restore group) [/Focus:name] (gives a
 // control of the frame the keyboard focus) [/Menu:n] (opens the menu with its
-// nth item lit, 0 for none).
+// nth item lit, 0 for none)
+// [/Dialog:options|filetypes|category|editcategory|format] (a selection dialog).
 #include <windows.h>
 
 #include <string>
@@ -12,6 +13,10 @@
 #include "config/configuration.h"
 #include "platform/command_line.h"
 #include "platform/path.h"
+#include "ui/dialogs/category_editor.h"
+#include "ui/dialogs/file_type_dialog.h"
+#include "ui/dialogs/new_format_dialog.h"
+#include "ui/dialogs/options_dialog.h"
 #include "ui/message_dialog.h"
 
 namespace {
@@ -84,6 +89,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     if (auto message = platform::FindSwitch(line, L"Message")) {
         const auto flags = platform::FindSwitch(line, L"Flags");
         ui::ShowMessage(_wtoi(message->c_str()), 0, flags ? wcstoul(flags->c_str(), nullptr, 16) : 0);
+    }
+    if (auto dialog = platform::FindSwitch(line, L"Dialog")) {
+        app::ApplicationData& data = application.data();
+        HWND owner = application.mainFrame()->hwnd();
+        if (*dialog == L"options") {
+            ui::OptionsDialog(data.quickSet, data.personalSet, data.filters).Run(owner);
+        } else if (*dialog == L"filetypes" && !data.quickSet.categories.empty()) {
+            ui::FileTypeDialog(data.quickSet.categories[0]).Run(owner);
+        } else if (*dialog == L"category" || *dialog == L"editcategory") {
+            const bool editing = *dialog == L"editcategory" && !data.personalSet.categories.empty();
+            ui::CategoryEditorDialog(editing ? &data.personalSet.categories[0] : nullptr, {}).Run(owner);
+        } else if (*dialog == L"format") {
+            ui::NewFormatDialog({}).Run(owner);
+        }
     }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

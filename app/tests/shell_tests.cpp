@@ -82,6 +82,28 @@ TEST(Application, StartsAndStopsWithoutPlugins) {
         << "closing the main window ends the loop";
 }
 
+// The installation's scan switches reach the scan job of an interactive run.
+TEST(Application, StartUpGivesTheScanJobTheInstallationsSwitches) {
+    CurrentDirectoryKeeper keeper;
+    for (const bool on : {false, true}) {
+        testkit::TempFolder program;
+        testkit::WriteFileBytes(program / L"TarnBackup.set",
+                                on ? "[USER]\r\nFilterRecycledBin=1\r\nSupportBackupedFlag=1\r\n"
+                                   : "[USER]\r\nFilterRecycledBin=0\r\nSupportBackupedFlag=0\r\n");
+        config::SetConfiguration(
+            config::ResolveConfiguration(program.path(), platform::JoinPath(program.path(), L"LmrBackup.exe")));
+        app::StartupParams params;
+        params.showCommand = SW_HIDE;
+        app::Application application(params);
+        ASSERT_TRUE(application.InitInstance());
+        const selection::ScanRules& rules = application.data().scanJob->rules();
+        EXPECT_EQ(rules.filterRecycledBin, on);
+        EXPECT_EQ(rules.supportBackupedFlag, on);
+        EXPECT_EQ(rules.filterHiddenFiles, selection::ReadHiddenFileFilter());
+        application.ExitInstance();
+    }
+}
+
 TEST(Startup, AScheduleOnlySwitchChoosesTheScheduledRun) {
     testkit::TempFolder folder;
     testkit::WriteFileBytes(folder / L"p.xml", "<x/>");

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "selection/category.h"
 #include "selection/category_file.h"
+#include "selection/category_page.h"
 #include "selection/scanner.h"
 #include "tests/support/testkit.h"
 
@@ -244,6 +245,8 @@ TEST(CategoryEditor, ValidationOfNamesAndFormats) {
         CategoryNameCheck expected;
     } names[] = {
         {L"", 1, std::nullopt, CategoryNameCheck::EmptyName},
+        {L"Trip: 2024", 1, std::nullopt, CategoryNameCheck::BadName},
+        {L"a/b", 0, std::nullopt, CategoryNameCheck::BadName},
         {L"Holiday", 0, std::nullopt, CategoryNameCheck::NoFileTypes},
         {L"PHOTOS", 1, std::nullopt, CategoryNameCheck::DuplicateName},
         {L"photos", 1, 0, CategoryNameCheck::Ok},
@@ -306,4 +309,119 @@ TEST(CategoryEditor, CommitAddsOrUpdates) {
     ASSERT_EQ(edited.children.size(), 2u);
     EXPECT_EQ(FileTypeLine(edited.children[0]), L"Pictures(*.JPG,*.JPEG)");
     EXPECT_EQ(FileTypeLine(edited.children[1]), L"Raw(*.NEF)");
+}
+
+TEST(CategoryEditor, EditingKeepsTicksAndDropsRemovedTypes) {
+    CategorySet set;
+    set.categories.push_back(Category(L"Work", true,
+                                      {FileType(L"Texts", L"*.DOC"), FileType(L"Sheets", L"*.XLS", false),
+                                       FileType(L"Slides", L"*.PPT")}));
+    CommitCategoryEdit(set, L"Work", {L"Sheets(*.XLS,*.XLSX)", L"Notes(*.TXT)"}, 0);
+    const TypeNode& work = set.categories[0].category;
+    ASSERT_EQ(work.children.size(), 2u) << "types removed in the editor are gone";
+    EXPECT_EQ(FileTypeLine(work.children[0]), L"Sheets(*.XLS,*.XLSX)");
+    EXPECT_EQ(work.children[0].selected, 0) << "a kept type keeps its tick";
+    EXPECT_EQ(work.children[1].selected, 1);
+}
+
+TEST(CategoryEditor, OnlyUserCategoriesAreDeleted) {
+    CategorySet set;
+    set.categories.push_back(Category(L"Documents", true, {FileType(L"Texts", L"*.DOC")}));
+    set.categories[0].category.customized = 0;
+    set.categories.push_back(Category(L"Mine", true, {FileType(L"Notes", L"*.TXT")}));
+    EXPECT_FALSE(DeleteCategory(set, 0));
+    EXPECT_FALSE(DeleteCategory(set, 2));
+    EXPECT_TRUE(DeleteCategory(set, 1));
+    EXPECT_EQ(Names(set), (std::vector<std::wstring>{L"Documents"}));
+}
+
+namespace {
+
+// A page over a set whose "files" are the copies each save takes; a save can
+// be made to fail.
+struct PageFixture {
+    CategorySet set;
+    std::vector<CategorySet> written;
+    bool failSaves = false;
+    CategoryPage page{set, [this] {
+                          if (failSaves) return false;
+                          written.push_back(set);
+                          return true;
+                      }};
+    PageFixture() {
+        set.categories.push_back(Category(L"Photos", true, {FileType(L"Pictures", L"*.JPG"), FileType(L"Raw", L"*.NEF")}));
+        set.categories.push_back(Category(L"Music", true, {FileType(L"Songs", L"*.MP3")}));
+        set.categories[0].category.customized = 0;
+        page.Begin();
+    }
+};
+
+}  // namespace
+
+TEST(CategoryPage, TicksAreSavedAtOnceAndCancelPutsThemBack) {
+    PageFixture f;
+    ASSERT_TRUE(f.page.TickCategory(1, false));
+    ASSERT_EQ(f.written.size(), 1u);
+    EXPECT_EQ(f.written.back().categories[1].category.selected, 0);
+    EXPECT_EQ(SelectedExtensions(f.set), (std::vector<std::wstring>{L"JPG", L"NEF"})) << "music leaves the scan";
+    ASSERT_TRUE(f.page.TickFileTypes(0, {true, false}));
+    EXPECT_EQ(f.set.categories[0].category.children[1].selected, 0);
+    EXPECT_EQ(CategoryRowText(f.set.categories[0]), L"*.JPG");
+
+    // The editor's new category outlives the cancel; the ticks do not.
+    ASSERT_EQ(f.page.SaveCategory(L"  Clips ", {L"Video(*.MP4)", L"Old(*.AVI)"}, std::nullopt), CategoryNameCheck::Ok);
+    EXPECT_TRUE(f.page.Cancel());
+    EXPECT_EQ(Names(f.set), (std::vector<std::wstring>{L"Photos", L"Music", L"Clips"}));
+    EXPECT_EQ(f.set.categories[1].category.selected, 1);
+    EXPECT_EQ(f.set.categories[0].category.children[1].selected, 1);
+    EXPECT_EQ(f.written.back(), f.set) << "the files are written back as the page found them";
+
+    const size_t writes = f.written.size();
+    EXPECT_TRUE(f.page.Cancel());
+    EXPECT_EQ(f.written.size(), writes) << "nothing changed, nothing written";
+}
+
+TEST(CategoryPage, RefusalsAndFailedWritesLeaveTheSetAsItWas) {
+    PageFixture f;
+    const CategorySet before = f.set;
+    EXPECT_EQ(f.page.SaveCategory(L"photos", {L"Video(*.MP4)"}, std::nullopt), CategoryNameCheck::DuplicateName);
+    EXPECT_EQ(f.page.SaveCategory(L"Clips", {}, std::nullopt), CategoryNameCheck::NoFileTypes);
+    EXPECT_FALSE(f.page.DeleteCategory(0)) << "a predefined category stays";
+    EXPECT_TRUE(f.written.empty());
+
+    f.failSaves = true;
+    EXPECT_FALSE(f.page.TickCategory(0, false));
+    EXPECT_EQ(f.page.SaveCategory(L"Clips", {L"Video(*.MP4)"}, std::nullopt), std::nullopt);
+    EXPECT_FALSE(f.page.DeleteCategory(1));
+    EXPECT_EQ(f.set, before);
+}
+
+TEST(OptionsPage, PanelValuesAndDefaults) {
+    CategorySet set;
+    set.diskList = {{0, L"C:\\"}, {1, L"D:\\"}};
+    set.excludeWindowsFolder = 1;
+    set.excludeSmallFiles = 1;
+    set.smallFileSizeKB = 10;
+    const std::vector<std::wstring> drives = {L"C:\\", L"E:\\"};
+    const SetOptions shown = OptionsOfSet(set, drives);
+    EXPECT_FALSE(shown.excludeProgramFolder);
+    EXPECT_TRUE(shown.excludeWindowsFolder);
+    EXPECT_EQ(shown.smallFileSize, L"10");
+    ASSERT_EQ(shown.drives.size(), 2u);
+    EXPECT_FALSE(shown.drives[0].ticked);
+    EXPECT_TRUE(shown.drives[1].ticked) << "a new drive starts ticked";
+
+    SetOptions edited = shown;
+    edited.smallFileSize = L"25 KB";
+    edited.excludeSmallFiles = false;
+    ApplyOptions(set, edited);
+    EXPECT_EQ(set.smallFileSizeKB, 25);
+    EXPECT_EQ(set.excludeSmallFiles, 0);
+    EXPECT_EQ(set.diskList, (std::vector<SourceDisk>{{0, L"C:\\"}, {1, L"E:\\"}})) << "the list's drives in its order";
+
+    ApplyOptions(set, DefaultOptions(drives));
+    EXPECT_EQ(set.excludeProgramFolder + set.excludeWindowsFolder + set.excludeLibraryFolder, 3);
+    EXPECT_EQ(set.excludeSmallFiles, 0);
+    EXPECT_EQ(set.smallFileSizeKB, 0);
+    EXPECT_EQ(set.diskList, (std::vector<SourceDisk>{{1, L"C:\\"}, {1, L"E:\\"}}));
 }

@@ -456,6 +456,11 @@ TEST(SkinEngine, ArrowKeysMoveAmongTheCardsOfAGroup) {
                    "<panel name=\"other\" x=\"120\" y=\"0\" width=\"80\" height=\"60\">\n"
                    "  <check name=\"e\" x=\"0\" y=\"0\" width=\"50\" height=\"40\" look=\"tile\"/>\n"
                    "</panel>\n"
+                   "<radiogroup name=\"radg\" x=\"120\" y=\"60\" width=\"60\" height=\"40\">\n"
+                   "  <radio name=\"r1\" x=\"0\" y=\"0\" width=\"60\" height=\"12\" checked=\"1\"/>\n"
+                   "  <radio name=\"r2\" x=\"0\" y=\"12\" width=\"60\" height=\"12\"/>\n"
+                   "  <radio name=\"r3\" x=\"0\" y=\"24\" width=\"60\" height=\"12\"/>\n"
+                   "</radiogroup>\n"
                    "<button name=\"butn_resize\" x=\"180\" y=\"80\" width=\"20\" height=\"20\" look=\"frame\" "
                    "picture=\"grip\"/>"));
     Surface surface(folder.path(), L"cards.aui", {200, 100});
@@ -471,11 +476,16 @@ TEST(SkinEngine, ArrowKeysMoveAmongTheCardsOfAGroup) {
         {L"a", VK_RIGHT, L"b"}, {L"b", VK_DOWN, L"d"}, {L"d", VK_LEFT, L"c"},
         {L"c", VK_UP, L"a"},    {L"a", VK_LEFT, L"a"},  // the group's edge keeps the focus
         {L"b", VK_RIGHT, L"b"},                         // never into another group
+        {L"r1", VK_DOWN, L"r2"},                        // radio buttons: the arrows choose, and wrap
+        {L"r1", VK_UP, L"r3"},
     };
     for (const auto& move : moves) {
         SetFocus(window(move.from));
         SendMessageW(window(move.from), WM_KEYDOWN, move.key, 0);
         EXPECT_EQ(GetFocus(), window(move.to)) << move.from << " " << move.key;
+        if (move.from[0] == L'r') {
+            EXPECT_TRUE(Inter(surface[move.to], 20, 1)) << move.to << " chosen";
+        }
     }
     // Dialog keyboard handling leaves the arrows to the card.
     EXPECT_TRUE(SendMessageW(window(L"a"), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);

@@ -126,6 +126,12 @@ std::wstring Control::ItemText(int index) const {
     return text;
 }
 
+std::vector<std::wstring> Control::ItemTexts() const {
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < ItemCount(); ++i) texts.push_back(ItemText(i));
+    return texts;
+}
+
 void Control::SetProgress(int percent) const { Call(40, 1, percent); }
 int Control::Progress() const { return static_cast<int>(Call(40, 2)); }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "skinengine/tesk.h"
 
@@ -56,6 +57,7 @@ public:
     [[nodiscard]] int Selection() const;
     void SelectItem(int index) const;
     [[nodiscard]] std::wstring ItemText(int index) const;
+    [[nodiscard]] std::vector<std::wstring> ItemTexts() const;  // every item in order
 
     // Progress bars: 0-100; any thread.
     void SetProgress(int percent) const;
