@@ -25,6 +25,12 @@ function(lmr_test name)
     ENVIRONMENT "WINEPREFIX=${LMR_WINEPREFIX}"
     TIMEOUT ${ARG_TIMEOUT})
   set(locks ${ARG_LOCKS})
+  # A window that comes to the front closes another test's open menu or takes
+  # its keys: tests that show windows on the prefix's desktop (every test that
+  # starts the real program among them) take turns on lmr_desktop.
+  if("lmr_monitor" IN_LIST locks)
+    list(APPEND locks lmr_desktop)
+  endif()
   if(ARG_DRIVES)
     list(APPEND locks lmr_test_drives)
   endif()

@@ -10,6 +10,7 @@
 #include "platform/path.h"
 #include "platform/special_folders.h"
 #include "platform/version_info.h"
+#include "selection/scanner.h"
 
 namespace engine {
 
@@ -32,46 +33,6 @@ constexpr wchar_t kFileIndent[] = L"        ";
 constexpr wchar_t kLineEnd[] = L"\r\n";
 constexpr wchar_t kFallbackCompany[] = L"Velmora";
 constexpr wchar_t kFallbackProduct[] = L"Velmora Lumenar Backup";
-
-// Why a file was not saved, as the report words it. The resource package has
-// no numbered texts for these.
-const wchar_t* ReasonText(FailureReason reason) {
-    switch (reason) {
-        case FailureReason::CannotOpen:
-            return L"cannot be opened";
-        case FailureReason::Locked:
-            return L"in use by another program";
-        case FailureReason::Denied:
-            return L"access denied";
-        case FailureReason::Vanished:
-            return L"no longer exists";
-        case FailureReason::ReadError:
-            return L"read error";
-        case FailureReason::TooLarge:
-            return L"too large for the destination's file system";
-        case FailureReason::CannotCreate:
-            return L"cannot be created in the backup set";
-        case FailureReason::WriteError:
-            return L"write error";
-        case FailureReason::DiskFull:
-            return L"destination disk full";
-        case FailureReason::Cancelled:
-            return L"backup stopped";
-    }
-    return L"";
-}
-
-const wchar_t* SkipText(selection::SkipReason reason) {
-    switch (reason) {
-        case selection::SkipReason::PathTooLong:
-            return L"path too long";
-        case selection::SkipReason::FolderUnreadable:
-            return L"folder cannot be read";
-        case selection::SkipReason::ReparsePoint:
-            return L"link not followed";
-    }
-    return L"";
-}
 
 std::wstring TimeText(const FILETIME& time) {
     const SYSTEMTIME local = platform::ToSystemTime(time);
@@ -105,6 +66,32 @@ std::optional<std::wstring> WriteAndShow(const std::wstring& name, const std::ws
 
 }  // namespace
 
+int FailureReasonText(FailureReason reason) {
+    switch (reason) {
+        case FailureReason::CannotOpen:
+            return 1900;
+        case FailureReason::Locked:
+            return 1901;
+        case FailureReason::Denied:
+            return 1902;
+        case FailureReason::Vanished:
+            return 1903;
+        case FailureReason::ReadError:
+            return 1904;
+        case FailureReason::TooLarge:
+            return 1905;
+        case FailureReason::CannotCreate:
+            return 1906;
+        case FailureReason::WriteError:
+            return 1907;
+        case FailureReason::DiskFull:
+            return 1908;
+        case FailureReason::Cancelled:
+            return 1909;
+    }
+    return 1900;
+}
+
 std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& labels) {
     const std::wstring separator(146, L'-');
     std::wstring text = Line(separator) + Line(labels(kTitle));
@@ -114,9 +101,10 @@ std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& l
     text += LabelledLine(labels, kFilesTotal, std::to_wstring(summary.filesTotal));
     text += LabelledLine(labels, kFilesCopied, std::to_wstring(summary.filesCopied));
     text += LabelledLine(labels, kFilesFailed, std::to_wstring(summary.filesFailed + summary.skippedEntries.size()));
-    for (const FailedFile& file : summary.failedFiles) text += FailedLine(file.path, ReasonText(file.reason));
+    for (const FailedFile& file : summary.failedFiles)
+        text += FailedLine(file.path, labels(FailureReasonText(file.reason)));
     for (const selection::SkippedEntry& entry : summary.skippedEntries)
-        text += FailedLine(entry.path, SkipText(entry.reason));
+        text += FailedLine(entry.path, labels(selection::SkipReasonText(entry.reason)));
     text += LabelledLine(labels, kFinished, TimeText(summary.finishedAt));
     return text + Line(separator);
 }

@@ -21,6 +21,11 @@ inline constexpr wchar_t kRestoreNoteName[] = L"Restore.txt";
 // The numbered texts before each value; by default the resource package's.
 using LabelSource = std::function<std::wstring(int number)>;
 
+// The number of the resource package's text that says why a file was not
+// saved ("in use by another program"); the report, the file list and the
+// result dialog word reasons alike.
+[[nodiscard]] int FailureReasonText(FailureReason reason);
+
 // The report's text.
 [[nodiscard]] std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& labels);
 [[nodiscard]] std::wstring RestoreNoteText(const BackupSetRecord& record, const LabelSource& labels);

@@ -54,6 +54,13 @@ bool CategoryPage::DeleteCategory(size_t index) {
     return true;
 }
 
+CategoryPage::NextCheck CategoryPage::CheckNext() const {
+    if (!HasSelectableFileType(set_)) return NextCheck::NothingSelectable;
+    for (const SourceDisk& disk : set_.diskList)
+        if (disk.selected) return NextCheck::Ok;
+    return NextCheck::NoDrive;
+}
+
 bool CategoryPage::Cancel() {
     if (set_ == found_) return true;
     const CategorySet before = set_;

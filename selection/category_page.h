@@ -36,8 +36,10 @@ public:
     // Deletes a user category and writes the files; false for a predefined
     // category or a failed write (the set is then unchanged).
     bool DeleteCategory(size_t index);
-    // "Next" may go on: a selected category holds a selected file type.
-    [[nodiscard]] bool CanGoOn() const { return HasSelectableFileType(set_); }
+    // Why "next" may not go on yet, as the string the page shows: no selected
+    // category holds a selected file type, or no drive is ticked.
+    enum class NextCheck { Ok, NothingSelectable = 139, NoDrive = 1105 };
+    [[nodiscard]] NextCheck CheckNext() const;
     // The page is left with cancel: the set as Begin found it (with the
     // editor's work), written back when it had been changed.
     bool Cancel();

@@ -416,24 +416,32 @@ std::wstring ByteSizeText(uint64_t size) {
     return buffer;
 }
 
-const std::wstring& ReasonText(const FileListTexts& texts, SkipReason reason) {
-    switch (reason) {
-        case SkipReason::PathTooLong:
-            return texts.pathTooLong;
-        case SkipReason::FolderUnreadable:
-            return texts.folderUnreadable;
-        case SkipReason::ReparsePoint:
-            return texts.link;
-    }
-    return texts.pathTooLong;
-}
+enum FileListText : int {
+    kNameHeading = 105,
+    kSizeHeading = 106,
+    kFolderHeading = 108,
+    kModifiedHeading = 109,
+    kSkippedHeading = 1913,
+};
 
 }  // namespace
 
+int SkipReasonText(SkipReason reason) {
+    switch (reason) {
+        case SkipReason::PathTooLong:
+            return 1910;
+        case SkipReason::FolderUnreadable:
+            return 1911;
+        case SkipReason::ReparsePoint:
+            return 1912;
+    }
+    return 1910;
+}
+
 std::wstring FormatFileList(const ScanResult& result, const FileListTexts& texts) {
     const std::wstring rule = std::wstring(146, L'-') + L"\r\n";
-    std::wstring text = texts.name + std::wstring(36, L' ') + texts.size + std::wstring(11, L' ') + texts.modified +
-                        std::wstring(27, L' ') + texts.folder + L" \r\n" + rule;
+    std::wstring text = texts(kNameHeading) + std::wstring(36, L' ') + texts(kSizeHeading) + std::wstring(11, L' ') +
+                        texts(kModifiedHeading) + std::wstring(27, L' ') + texts(kFolderHeading) + L" \r\n" + rule;
     for (const ScannedFolder& folder : result.folders) {
         for (const ScannedFile& file : folder.files) {
             const SYSTEMTIME time = platform::ToSystemTime(file.lastWriteTime);
@@ -445,9 +453,9 @@ std::wstring FormatFileList(const ScanResult& result, const FileListTexts& texts
     }
     text += rule;
     if (result.skipped.empty()) return text;
-    text += texts.skipped + L"\r\n";
+    text += texts(kSkippedHeading) + L"\r\n";
     for (const SkippedEntry& entry : result.skipped)
-        text += entry.path + L" (" + ReasonText(texts, entry.reason) + L")\r\n";
+        text += entry.path + L" (" + texts(SkipReasonText(entry.reason)) + L")\r\n";
     return text;
 }
 

@@ -190,20 +190,16 @@ private:
     std::unique_ptr<platform::WorkerThread> thread_;
 };
 
+// The number of the resource package's text that says why an entry was
+// skipped ("path too long").
+[[nodiscard]] int SkipReasonText(SkipReason reason);
+
+// The texts by number: the resource package's (config::LoadPackageString)
+// or a test's own.
+using FileListTexts = std::function<std::wstring(int number)>;
+
 // The scan details file "FileList.txt": a table of every file of the result,
-// then the skipped entries. Texts default to English; the page passes the
-// resource package's strings 105 (name), 106 (size), 109 (modified) and 108
-// (folder) for the column headings.
-struct FileListTexts {
-    std::wstring name = L"Name";
-    std::wstring size = L"Size";
-    std::wstring modified = L"Modified";
-    std::wstring folder = L"Folder";
-    std::wstring skipped = L"Not saved:";
-    std::wstring pathTooLong = L"path too long";
-    std::wstring folderUnreadable = L"folder cannot be read";
-    std::wstring link = L"link not followed";
-};
+// then the skipped entries with their reasons.
 [[nodiscard]] std::wstring FormatFileList(const ScanResult& result, const FileListTexts& texts);
 // My Documents\Velmora\Velmora Lumenar Backup\FileList.txt.
 [[nodiscard]] std::wstring FileListPath();

@@ -478,14 +478,14 @@ void PaintCheck(HDC dc, Canvas& c, const View& view, RECT area, bool pressed, bo
 }
 
 // The child of a panel that has the keyboard focus and draws no ring of its
-// own (edits, lists, trees and combo boxes); null
-// when none has it or the window hides focus marks until the keyboard is used.
+// own (edits, lists, trees and combo boxes); null when none has it or focus
+// rings are not shown.
 View* FocusedNativeChild(const View& panel) {
     HWND focus = GetFocus();
     if (!focus || !panel.window || GetParent(focus) != panel.window) return nullptr;
     View* child = ViewOfWindow(focus);
     if (!child || child->parent != &panel || IsOwnerDrawn(*child)) return nullptr;
-    if (SendMessageW(focus, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return nullptr;
+    if (!FocusVisible()) return nullptr;
     return child;
 }
 
@@ -627,7 +627,7 @@ void PaintMenuPopup(HDC dc, const View& menu, const RECT& area, const std::vecto
 void PaintOwnerDrawn(const DRAWITEMSTRUCT& item, const View& view) {
     const RECT area = item.rcItem;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    const bool focused = (item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0;
+    const bool focused = (item.itemState & ODS_FOCUS) != 0 && FocusVisible();
     // Painted off-screen, then copied, so hover changes do not flicker.
     Offscreen buffer(item.hDC, area);
     HDC dc = buffer.dc();

@@ -120,6 +120,9 @@ void ShowMenu(View* menu);
 void StopAnimation(View* view);
 void RegisterWindowClasses();
 [[nodiscard]] double ScaleOf(HWND window);
+// False once the mouse was pressed, true again when the keyboard moves the
+// focus: focus rings are drawn only while it is true.
+[[nodiscard]] bool FocusVisible();
 
 // Appearance.
 void PaintPanel(HDC dc, const View& view, const RECT& area);

@@ -118,9 +118,29 @@ void OnPointerLeave(View* view) {
     if (IsOwnerDrawn(*view)) Invalidate(*view);
 }
 
+void InvalidateFocusRing(const View& view);
+
+// Focus rings show while the keyboard moves about and go at a press of the
+// mouse, as the system's own focus marks do.
+bool g_focusVisible = true;
+
+void SetFocusVisible(bool visible) {
+    if (g_focusVisible == visible) return;
+    g_focusVisible = visible;
+    if (View* focused = ViewOfWindow(GetFocus())) {
+        Invalidate(*focused);
+        InvalidateFocusRing(*focused);
+    }
+}
+
+bool IsNavigationKey(WPARAM key) {
+    return key == VK_TAB || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+}
+
 // A press: the engine records the pressed control; a handled press (a drag
 // or a resize grip) keeps the control from taking the mouse itself.
 bool OnPointerPress(View* view) {
+    SetFocusVisible(false);
     Tesk0SetGValue(1, view);
     POINT at{};
     GetCursorPos(&at);
@@ -371,10 +391,15 @@ LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARA
             InvalidateFocusRing(*view);
             break;
         case WM_GETDLGCODE:
+            // The dialog keyboard handling asks before it moves the focus.
+            if (lParam && reinterpret_cast<const MSG*>(lParam)->message == WM_KEYDOWN &&
+                IsNavigationKey(reinterpret_cast<const MSG*>(lParam)->wParam))
+                SetFocusVisible(true);
             if (IsCard(*view) || view->kind == Kind::Radio)
                 return DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
             break;
         case WM_KEYDOWN:
+            if (IsNavigationKey(wParam)) SetFocusVisible(true);
             if (IsCard(*view) && MoveAmongCards(*view, static_cast<UINT>(wParam))) return 0;
             if (view->kind == Kind::Radio && MoveAmongRadios(*view, static_cast<UINT>(wParam))) return 0;
             break;
@@ -460,6 +485,10 @@ void AddTooltip(View* view) {
 }
 
 }  // namespace
+
+bool FocusVisible() {
+    return g_focusVisible;
+}
 
 View::~View() {
     for (View* child : children) {

@@ -85,6 +85,8 @@ TEST(MainWindow, TheKeyboardReachesEveryControlMovesAmongTilesAndGoesBack) {
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);
 
+    ASSERT_TRUE(WaitFor("the main window to take the keyboard", [&] { return bool(program.Focused()); }));
+
     // Tab goes round every control that takes the focus, never the resize grip.
     std::vector<std::wstring> round;
     std::wstring focused;

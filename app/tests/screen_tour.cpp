@@ -101,6 +101,25 @@ Screen BackupList(const char* file, bool restore) {
             L"LmrBackup.exe", WriteListedSets};
 }
 
+// A page's button (reached from a home tile) opens a dialog that holds `dialogControl`.
+auto OpenPageDialog(const wchar_t* tile, const wchar_t* button, const wchar_t* dialogControl) {
+    return [=](Program& program, const Control& frame) {
+        OpenTile(L"chck_Ebackup", tile)(program, frame);
+        frame.WaitFor(button).Click();
+        program.WaitForDialog(dialogControl);
+    };
+}
+
+// The options dialog from the menu, showing the panel of `radio`.
+auto OpenOptions(const wchar_t* radio, const wchar_t* panel) {
+    return [=](Program& program, const Control& frame) {
+        program.ChooseMenuItem(frame.Find(L"Menu1"), 0);
+        const Control options = program.WaitForDialog(L"tree_select_folder");
+        options.Find(radio).Click();
+        options.Find(panel).WaitVisible();
+    };
+}
+
 // A message dialog of the shell gallery (a text number and its flag word).
 Screen Message(const char* file, const wchar_t* arguments) {
     return {file, arguments, [](Program& program, const Control&) { program.WaitForDialog(L"view_text"); },
@@ -118,6 +137,18 @@ const Screen kScreens[] = {
     {"personal-backup", L"", OpenTile(L"chck_Ebackup", L"chck_personal")},
     {"advanced-backup", L"", OpenTile(L"chck_Ebackup", L"chck_AdBackup")},
     {"schedule-backup", L"", OpenTile(L"chck_Ebackup", L"chck_schedule")},
+    {"quick-file-types", L"", OpenPageDialog(L"chck_photosvideos", L"butn_photo", L"listview_filetypes")},
+    {"category-new", L"", OpenPageDialog(L"chck_personal", L"butn_addcatg", L"FileTypeList")},
+    {"category-edit", L"", OpenPageDialog(L"chck_personal", L"butn_editcatg", L"FileTypeList")},
+    {"category-new-format", L"",
+     [](Program& program, const Control& frame) {
+         OpenPageDialog(L"chck_personal", L"butn_addcatg", L"FileTypeList")(program, frame);
+         program.WaitForDialog(L"FileTypeList").Find(L"butn_newformat").Click();
+         program.WaitForDialog(L"edit_extension_desc");
+     }},
+    {"options-quick", L"", OpenOptions(L"rado_1", L"cata_quickbackup")},
+    {"options-personal", L"", OpenOptions(L"rado_3", L"cata_simplebackup")},
+    {"options-filters", L"", OpenOptions(L"rado_2", L"cata_advancebackup")},
     {"menu", L"",
      [](Program& program, const Control& frame) {
          const size_t before = windowkit::TopWindows(program.processId()).size();

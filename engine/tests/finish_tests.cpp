@@ -157,8 +157,8 @@ TEST(Report, LinesWithAndWithoutFailedFiles) {
     summary.skippedEntries = {{L"C:\\deep\\", selection::EntryKind::Folder, selection::SkipReason::PathTooLong, 0}};
     const std::wstring text = BackupReportText(summary, labels);
     EXPECT_NE(
-        text.find(L"   <71>   1\r\n   <133>   3\r\n        C:\\a.txt  (in use by another program)\r\n"
-                  L"        C:\\b.txt  (destination disk full)\r\n        C:\\deep\\  (path too long)\r\n   <73>"),
+        text.find(L"   <71>   1\r\n   <133>   3\r\n        C:\\a.txt  (<1901>)\r\n"
+                  L"        C:\\b.txt  (<1908>)\r\n        C:\\deep\\  (<1910>)\r\n   <73>"),
         std::wstring::npos)
         << platform::ToUtf8(text);
 }

@@ -352,6 +352,7 @@ struct PageFixture {
         set.categories.push_back(Category(L"Photos", true, {FileType(L"Pictures", L"*.JPG"), FileType(L"Raw", L"*.NEF")}));
         set.categories.push_back(Category(L"Music", true, {FileType(L"Songs", L"*.MP3")}));
         set.categories[0].category.customized = 0;
+        set.diskList = {{0, L"C:\\"}, {1, L"D:\\"}};
         page.Begin();
     }
 };
@@ -379,6 +380,18 @@ TEST(CategoryPage, TicksAreSavedAtOnceAndCancelPutsThemBack) {
     const size_t writes = f.written.size();
     EXPECT_TRUE(f.page.Cancel());
     EXPECT_EQ(f.written.size(), writes) << "nothing changed, nothing written";
+}
+
+TEST(CategoryPage, NextNeedsASelectableFileTypeAndADrive) {
+    PageFixture f;
+    EXPECT_EQ(f.page.CheckNext(), CategoryPage::NextCheck::Ok);
+    f.set.diskList[1].selected = 0;
+    EXPECT_EQ(f.page.CheckNext(), CategoryPage::NextCheck::NoDrive);
+    f.set.diskList[1].selected = 1;
+    // Ticked categories whose file types are all unticked select nothing.
+    ASSERT_TRUE(f.page.TickFileTypes(0, {false, false}));
+    ASSERT_TRUE(f.page.TickCategory(1, false));
+    EXPECT_EQ(f.page.CheckNext(), CategoryPage::NextCheck::NothingSelectable);
 }
 
 TEST(CategoryPage, RefusalsAndFailedWritesLeaveTheSetAsItWas) {

@@ -399,19 +399,20 @@ TEST(FileList, TableOfFilesThenSkippedEntries) {
     SystemTimeToFileTime(&time, &file.lastWriteTime);
     result.folders.push_back({L"C:\\Pictures\\", {file}});
     result.skipped.push_back({L"C:\\Deep\\x.jpg", EntryKind::File, SkipReason::PathTooLong, 0});
-    const std::wstring text = FormatFileList(result, FileListTexts{});
+    const FileListTexts texts = [](int number) { return L"<" + std::to_wstring(number) + L">"; };
+    const std::wstring text = FormatFileList(result, texts);
     const std::wstring rule = std::wstring(146, L'-') + L"\r\n";
-    const std::wstring header = L"Name" + std::wstring(36, L' ') + L"Size" + std::wstring(11, L' ') + L"Modified" +
-                                std::wstring(27, L' ') + L"Folder \r\n";
+    const std::wstring header = L"<105>" + std::wstring(36, L' ') + L"<106>" + std::wstring(11, L' ') + L"<109>" +
+                                std::wstring(27, L' ') + L"<108> \r\n";
     ASSERT_EQ(text.substr(0, header.size() + rule.size()), header + rule);
     const std::wstring row = text.substr(header.size() + rule.size(),
                                          text.find(L"\r\n", header.size() + rule.size()) - header.size() - rule.size());
     EXPECT_EQ(row.substr(0, 40), L"holiday.jpg" + std::wstring(29, L' '));
     EXPECT_EQ(row.substr(40, 7), L"1.20 KB");
     EXPECT_EQ(row.substr(95), L"C:\\Pictures\\");
-    EXPECT_NE(text.find(rule + L"Not saved:\r\nC:\\Deep\\x.jpg (path too long)\r\n"), std::wstring::npos);
+    EXPECT_NE(text.find(rule + L"<1913>\r\nC:\\Deep\\x.jpg (<1910>)\r\n"), std::wstring::npos);
 
-    ASSERT_TRUE(WriteFileList(result, FileListTexts{}, false));
+    ASSERT_TRUE(WriteFileList(result, texts, false));
     EXPECT_TRUE(platform::EndsWithNoCase(FileListPath(), L"\\Velmora\\Velmora Lumenar Backup\\FileList.txt"));
     EXPECT_EQ(testkit::ReadFileBytes(FileListPath()).substr(0, 2), std::string("\xFF\xFE", 2));
 }

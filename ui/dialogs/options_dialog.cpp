@@ -18,7 +18,7 @@ constexpr int kNotAllSaved = 1104;
 std::wstring DriveName(const std::wstring& root) {
     SHFILEINFOW info{};
     if (!SHGetFileInfoW(root.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME)) return root;
-    const std::wstring name = info.szDisplayName;
+    const std::wstring name = selection::Trim(info.szDisplayName);
     return name.empty() || name[0] == L'(' ? root : name;
 }
 

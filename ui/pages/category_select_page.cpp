@@ -11,7 +11,6 @@
 namespace ui {
 namespace {
 
-constexpr int kNothingSelectable = 139;
 constexpr int kSaveFailed = 1101;
 constexpr int kPredefinedStays = 1102;
 constexpr int kDeleteQuestion = 1103;
@@ -74,8 +73,9 @@ void CategorySelectPage::ReportSaved(bool saved) {
 }
 
 void CategorySelectPage::GoNext() {
-    if (!model_.CanGoOn()) {
-        ShowMessage(kNothingSelectable, 0, message_flags::kWarning);
+    const selection::CategoryPage::NextCheck check = model_.CheckNext();
+    if (check != selection::CategoryPage::NextCheck::Ok) {
+        ShowMessage(static_cast<int>(check), 0, message_flags::kWarning);
         return;
     }
     frame().ShowPage(route_.nextPage);
