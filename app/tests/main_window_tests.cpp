@@ -44,7 +44,7 @@ TEST(MainWindow, EachHomeEntryOpensAndComesBackHome) {
         EXPECT_TRUE(frame.Find(entry.group).Checked());
         tile.Click();
         if (!entry.opensPage) {
-            const Control list = program.WaitForDialog(L"folder_source");
+            const Control list = program.WaitForDialog(L"butn_browsebackup");
             EXPECT_TRUE(WaitFor("the program to take the click", [&] { return !tile.Checked(); }));
             EXPECT_TRUE(AtHome(frame));
             list.Find(L"butn_cancel").Click();

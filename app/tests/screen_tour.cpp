@@ -82,10 +82,17 @@ void WriteListedSets() {
     testkit::WriteFileBytes(platform::JoinPath(engine::LocalCatalogueFolder(), L"260801120000.DOZ"), "<BACKUPSET");
 }
 
+// No set listed yet.
+void WriteNoSets() {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), config::kMainProgramName)));
+    testkit::DeleteTree(engine::LocalCatalogueFolder());
+}
+
 // The backup set list opened from the home panel in one of its modes.
-Screen BackupList(const char* file, bool restore) {
+Screen BackupList(const char* file, bool restore, int rows = 5) {
     return {file, L"",
-            [restore](Program& program, const Control& frame) {
+            [restore, rows](Program& program, const Control& frame) {
                 if (restore) {
                     frame.Find(L"chck_restore").Click();
                     frame.Find(L"chck_restorefromhd").WaitVisible();
@@ -93,12 +100,16 @@ Screen BackupList(const char* file, bool restore) {
                 } else {
                     frame.Find(L"butn_details").Click();
                 }
-                const Control dialog = program.WaitForDialog(L"folder_source");
+                const Control dialog = program.WaitForDialog(L"butn_browsebackup");
+                if (rows == 0) {
+                    dialog.Find(L"view_empty").WaitVisible();
+                    return;
+                }
                 // The absent set chosen, so that its notice shows.
-                windowkit::WaitFor("the listed sets", [&] { return dialog.Find(L"folder_source").RowCount() == 5; });
+                windowkit::WaitFor("the listed sets", [&] { return dialog.Find(L"folder_source").RowCount() == rows; });
                 dialog.Find(L"folder_source").SelectRow(restore ? 2 : 0);
             },
-            L"LmrBackup.exe", WriteListedSets};
+            L"LmrBackup.exe", rows == 0 ? WriteNoSets : WriteListedSets};
 }
 
 // A page's button (reached from a home tile) opens a dialog that holds `dialogControl`.
@@ -172,6 +183,7 @@ const Screen kScreens[] = {
      }},
     BackupList("backup-list-details", false),
     BackupList("backup-list-restore", true),
+    BackupList("backup-list-empty", true, 0),
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),

@@ -236,8 +236,9 @@ void BackupListDialog::Fill() {
     InvalidateRect(list_, nullptr, TRUE);
     SetCursor(previous);
     Find(L"view_empty").Show(sets_.empty());
-    Find(L"folder_source").Show(!sets_.empty());
     if (!sets_.empty()) SelectOnly(0);
+    // With nothing listed, the keyboard starts on Import.
+    if (sets_.empty() && GetFocus() == list_) SetFocus(Find(L"butn_browsebackup").Window());
     ShowSelection();
 }
 
@@ -288,6 +289,8 @@ void BackupListDialog::ShowSelection() {
         place = set->damaged ? Text(kDamagedCatalogue) : set->record.saveTo;
         comment = set->record.comment;
     }
+    Find(L"view_detailshead").Show(set != nullptr);
+    Find(L"edit_comment").Show(set != nullptr);
     Find(L"view_backupname").SetText(name);
     Find(L"view_backuplocation").SetText(place);
     Find(L"edit_comment").SetText(comment);
@@ -334,7 +337,6 @@ void BackupListDialog::RemoveSelected() {
     }
     if (failed) ShowMessageText(Text(kCannotRemove), message_flags::kError);
     Find(L"view_empty").Show(sets_.empty());
-    Find(L"folder_source").Show(!sets_.empty());
     if (!sets_.empty()) SelectOnly(std::min(rows.front(), static_cast<int>(sets_.size()) - 1));
     ShowSelection();
 }
@@ -367,7 +369,6 @@ void BackupListDialog::Import() {
         case engine::LinkResult::Added:
             AddRow(sets_[row]);
             Find(L"view_empty").Show(false);
-            Find(L"folder_source").Show(true);
             break;
         case engine::LinkResult::Linked:
             UpdateRow(row);

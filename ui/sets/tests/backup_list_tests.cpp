@@ -71,7 +71,7 @@ Control OpenList(Program& program, bool restore) {
     } else {
         frame.Find(L"butn_details").Click();
     }
-    return program.WaitForDialog(L"folder_source");
+    return program.WaitForDialog(L"butn_browsebackup");
 }
 
 bool WaitForRows(const Control& list, int rows) {
