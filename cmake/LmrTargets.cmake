@@ -18,6 +18,7 @@ endfunction()
 
 # A program or DLL that ships in the program folder.
 function(lmr_program_output target)
+  set_property(GLOBAL APPEND PROPERTY LMR_PROGRAM_TARGETS ${target})
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${LMR_PROGRAM_DIR}
     LIBRARY_OUTPUT_DIRECTORY ${LMR_PROGRAM_DIR}

@@ -6,10 +6,13 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# Libraries whose tests show windows.
+set(LMR_WINDOW_LIBS lmr_skinengine lmr_ui lmr_app lmr_rewind)
+
 # lmr_test(name SOURCES... LIBS... [DRIVES] [LOCKS name...]) — one CTest test
 # per program. DRIVES: the test uses the shared extra drive letters and runs
 # alone on them. LOCKS: other shared things the test must have to itself (e.g.
-# lmr_monitor: the one-per-logon schedule monitor).
+# lmr_monitor: the one-per-logon schedule monitor; lmr_desktop: see below).
 function(lmr_test name)
   cmake_parse_arguments(ARG "DRIVES" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -27,13 +30,20 @@ function(lmr_test name)
   set(locks ${ARG_LOCKS})
   # A window that comes to the front closes another test's open menu or takes
   # its keys: tests that show windows on the prefix's desktop (every test that
-  # starts the real program among them) take turns on lmr_desktop.
+  # starts the real program, and every test of a window library, among them)
+  # take turns on lmr_desktop.
   if("lmr_monitor" IN_LIST locks)
     list(APPEND locks lmr_desktop)
   endif()
+  foreach(lib ${ARG_LIBS})
+    if(lib IN_LIST LMR_WINDOW_LIBS)
+      list(APPEND locks lmr_desktop)
+    endif()
+  endforeach()
   if(ARG_DRIVES)
     list(APPEND locks lmr_test_drives)
   endif()
+  list(REMOVE_DUPLICATES locks)
   if(locks)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()

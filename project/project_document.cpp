@@ -322,15 +322,4 @@ std::optional<ContentTree> ProjectDocumentReader::ReadContent(const std::wstring
     return tree;
 }
 
-ContentTree ContentTreeFromDriveRoot(ContentFolder folder) {
-    for (;;) {
-        const std::wstring parent = platform::FolderOf(folder.path);
-        const bool root = parent.size() <= 3;
-        ContentFolder up{root ? platform::WithTrailingBackslash(parent) : parent, ContentState::Partial, {}, {}};
-        up.folders.push_back(std::move(folder));
-        folder = std::move(up);
-        if (root) return {folder};
-    }
-}
-
 }  // namespace project

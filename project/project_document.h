@@ -7,30 +7,15 @@
 #include <vector>
 
 #include "project/project_record.h"
+#include "selection/tree_selection.h"
 
 namespace project {
 
 // The folder-tree selection as the "Content" element stores it.
-enum class ContentState { Whole = 2, Partial = 3 };
-
-struct ContentFolder {
-    // Full path; a drive root ends in a backslash ("C:\").
-    std::wstring path;
-    ContentState state = ContentState::Whole;
-    // For a partly selected folder: its selected subfolders (wholly or partly)
-    // and the names of its selected files. Empty for a wholly selected one.
-    std::vector<ContentFolder> folders;
-    std::vector<std::wstring> files;
-
-    bool operator==(const ContentFolder&) const = default;
-};
-
-// The top-level folders of the selection (normally the drive roots).
-using ContentTree = std::vector<ContentFolder>;
-
-// The selection of one folder as the tree stores it: `folder` under each of
-// its parents up to the drive root, those partly selected.
-[[nodiscard]] ContentTree ContentTreeFromDriveRoot(ContentFolder folder);
+using selection::ContentFolder;
+using selection::ContentState;
+using selection::ContentTree;
+using selection::ContentTreeFromDriveRoot;
 
 class ProjectDocumentWriter {
 public:

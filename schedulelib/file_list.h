@@ -12,27 +12,13 @@
 #include "selection/filters.h"
 #include "selection/scan_result.h"
 #include "selection/scanner.h"
+#include "selection/tree_selection.h"
 
 namespace schedulelib {
 
-// What the walk needs besides the selection. `progress` is called with the
-// folder being walked; `stop` ends the walk before the next entry.
-struct FileListOptions {
-    bool fullBackup = true;
-    bool filterHiddenFiles = false;
-    selection::ScanProgress progress;
-    const std::atomic<bool>* stop = nullptr;
-};
-
-// A tree selection: a wholly selected folder gives every file below it that
-// the user's filters accept (earlier backup sets, links and the recycle bin
-// left out); a partly selected folder gives its
-// listed files that the filters accept and its listed subfolders. Listed files
-// that are gone stay in the list, so the run reports them as failed; listed
-// folders that are gone are kept as skipped entries.
-[[nodiscard]] selection::ScanResult CollectTreeSelection(const project::ContentTree& selection,
-                                                         const selection::FilterSet& filters,
-                                                         const FileListOptions& options);
+// What the walk needs besides the selection (a tree project's "Content" goes
+// through `selection::CollectSelection`, as the advanced backup page's run does).
+using FileListOptions = selection::CollectOptions;
 
 // A category selection: the selected disks of the set scanned for the set's
 // selected extensions (quick rules for `quickSet`, personal rules otherwise).

@@ -128,6 +128,10 @@ bool ScanMatcher::Selects(const std::wstring& extension) const {
     return !exclude || !exclude->Contains(extension);
 }
 
+bool ScanMatcher::SelectsFile(const std::wstring& path) const {
+    return Selects(UpperExtension(path));
+}
+
 ScanMatcher BuildScanMatcher(int mode, const CategorySet& set, const FilterSet& filters) {
     ScanMatcher matcher;
     matcher.filterMode = IsFilterMode(mode);

@@ -54,6 +54,8 @@ struct ScanMatcher {
 
     // `extension` as for ExtensionKeyString::Contains.
     [[nodiscard]] bool Selects(const std::wstring& extension) const;
+    // The same test for the extension of a file's path or name.
+    [[nodiscard]] bool SelectsFile(const std::wstring& path) const;
 };
 [[nodiscard]] ScanMatcher BuildScanMatcher(int mode, const CategorySet& set, const FilterSet& filters);
 

@@ -624,6 +624,18 @@ void PaintMenuPopup(HDC dc, const View& menu, const RECT& area, const std::vecto
     buffer.CopyTo(dc);
 }
 
+void PaintControlBorder(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    OffsetRect(&frame, -frame.left, -frame.top);
+    HDC dc = GetWindowDC(window);
+    if (!dc) return;
+    HBRUSH border = CreateSolidBrush(color::kControlBorder);
+    FrameRect(dc, &frame, border);
+    DeleteObject(border);
+    ReleaseDC(window, dc);
+}
+
 void PaintOwnerDrawn(const DRAWITEMSTRUCT& item, const View& view) {
     const RECT area = item.rcItem;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;

@@ -127,6 +127,8 @@ void RegisterWindowClasses();
 // Appearance.
 void PaintPanel(HDC dc, const View& view, const RECT& area);
 void PaintOwnerDrawn(const DRAWITEMSTRUCT& item, const View& view);
+// The one-pixel border of a system control with WS_BORDER, over the system's.
+void PaintControlBorder(HWND window);
 [[nodiscard]] HBRUSH BackgroundBrushOf(const View& panel);
 [[nodiscard]] COLORREF TextColorOf(const View& view);
 [[nodiscard]] HFONT FontOf(const View& view);

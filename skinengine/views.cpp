@@ -153,6 +153,23 @@ bool OnSetCursor(const View* view) {
     return true;
 }
 
+// Tab stops on the chosen radio button of each group (the first when none
+// is chosen), as in the system's dialogs: Tab enters the group there and the
+// arrow keys move within it.
+void UpdateRadioTabStops(const View& parent) {
+    const View* stop = nullptr;
+    for (const View* child : parent.children) {
+        if (child->kind != Kind::Radio) continue;
+        if (!stop || child->checked) stop = child;
+        if (child->checked) break;
+    }
+    for (const View* child : parent.children) {
+        if (child->kind != Kind::Radio || !child->window) continue;
+        const LONG style = GetWindowLongW(child->window, GWL_STYLE);
+        SetWindowLongW(child->window, GWL_STYLE, child == stop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+    }
+}
+
 void SelectRadio(View* radio) {
     if (!radio->parent) return;
     for (View* sibling : radio->parent->children) {
@@ -161,6 +178,7 @@ void SelectRadio(View* radio) {
         NoteChecked(*sibling);
         Invalidate(*sibling);
     }
+    UpdateRadioTabStops(*radio->parent);
 }
 
 void OnCommand(HWND control, int code) {
@@ -390,6 +408,14 @@ LRESULT CALLBACK ControlSubclass(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_KILLFOCUS:
             InvalidateFocusRing(*view);
             break;
+        case WM_NCPAINT:
+            // A bordered system control (edit, list, tree) takes the look's border colour.
+            if (GetWindowLongW(window, GWL_STYLE) & WS_BORDER) {
+                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+                PaintControlBorder(window);
+                return result;
+            }
+            break;
         case WM_GETDLGCODE:
             // The dialog keyboard handling asks before it moves the focus.
             if (lParam && reinterpret_cast<const MSG*>(lParam)->message == WM_KEYDOWN &&
@@ -580,6 +606,7 @@ void CreateWindows(View* view, HWND parentWindow) {
     if (view->kind == Kind::Progress) SendMessageW(view->window, PBM_SETRANGE32, 0, 100);
     AddTooltip(view);
     for (View* child : view->children) CreateWindows(child, view->window);
+    UpdateRadioTabStops(*view);
 }
 
 void RefreshFonts(View* view) {

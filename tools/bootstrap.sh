@@ -13,7 +13,7 @@ sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
           wine wine64 cmake ninja-build googletest xvfb xauth x11-apps imagemagick
-          fonts-wqy-microhei dpkg-dev xz-utils)
+          fonts-wqy-microhei dpkg-dev xz-utils nsis)
 
 install_packages() {
   local missing=()

@@ -15,6 +15,7 @@ bool CheckList::Attach(skin::Control list, EventBindings& bindings, TickHandler 
                       GetWindowLongPtrW(window_, GWL_STYLE) | LVS_NOCOLUMNHEADER | LVS_SINGLESEL);
     ListView_SetExtendedListViewStyleEx(window_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT,
                                         LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    SetRowHeight();
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
     column.cx = 100;
@@ -24,6 +25,21 @@ bool CheckList::Attach(skin::Control list, EventBindings& bindings, TickHandler 
                   [this](intptr_t a, intptr_t) { return a ? OnNotify(*reinterpret_cast<const NMHDR*>(a)) : 0; });
     bindings.On(list, tesk_event::kGeometryChanged, [this] { FitColumn(); });
     return true;
+}
+
+// Rows get a little air around their text: a list view's rows are as high as
+// its small images, so an empty image list of that height sets them.
+void CheckList::SetRowHeight() {
+    HDC dc = GetDC(window_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(window_, dc);
+    const int height = metrics.tmHeight + 4;
+    // The list view owns the image list and destroys it with itself.
+    if (HIMAGELIST spacer = ImageList_Create(1, height, ILC_COLOR32, 1, 0))
+        ListView_SetImageList(window_, spacer, LVSIL_SMALL);
 }
 
 // The one column fills the list beside its vertical scroll bar.

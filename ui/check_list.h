@@ -39,6 +39,7 @@ public:
 private:
     int OnNotify(const NMHDR& header);
     void FitColumn();
+    void SetRowHeight();
 
     HWND window_ = nullptr;
     bool filling_ = false;  // ticks set by the program are not the user's

@@ -14,9 +14,10 @@ using windowkit::Control;
 using windowkit::Program;
 using windowkit::WaitFor;
 
-// Home shows its panel; a page hides it and shows the page layer.
+// Home shows its panel and the left bar; a page hides the panel and shows the page layer.
 bool AtHome(const Control& frame) {
-    return frame.Find(L"cata_1135").Visible() && !frame.Find(L"displaylayer").Visible();
+    return frame.Find(L"cata_1135").Visible() && frame.Find(L"cata_side").Visible() &&
+           !frame.Find(L"displaylayer").Visible();
 }
 
 TEST(MainWindow, EachHomeEntryOpensAndComesBackHome) {
@@ -41,7 +42,7 @@ TEST(MainWindow, EachHomeEntryOpensAndComesBackHome) {
         SCOPED_TRACE(tile.label());
         frame.Find(entry.group).Click();
         ASSERT_TRUE(frame.Find(entry.groupPanel).WaitVisible());
-        EXPECT_TRUE(frame.Find(entry.group).Checked());
+        EXPECT_TRUE(WaitFor("the group's entry to be lit", [&] { return frame.Find(entry.group).Checked(); }));
         tile.Click();
         if (!entry.opensPage) {
             const Control list = program.WaitForDialog(L"butn_browsebackup");
@@ -98,9 +99,9 @@ TEST(MainWindow, TheKeyboardReachesEveryControlMovesAmongTilesAndGoesBack) {
     }
     ASSERT_FALSE(round.empty());
     EXPECT_EQ(focused, round.front()) << "Tab comes back to where it began";
-    for (const wchar_t* name : {L"butn_Home", L"Menu1", L"butn_help", L"butn_minwindows", L"chck_maxwindows",
-                                L"butn_close", L"chck_Ebackup", L"chck_restore", L"chck_photosvideos",
-                                L"chck_personal", L"chck_AdBackup", L"chck_schedule"}) {
+    for (const wchar_t* name :
+         {L"butn_Home", L"Menu1", L"butn_help", L"butn_minwindows", L"chck_maxwindows", L"butn_close", L"chck_Ebackup",
+          L"chck_restore", L"chck_photosvideos", L"chck_personal", L"chck_AdBackup", L"chck_schedule"}) {
         EXPECT_NE(std::find(round.begin(), round.end(), name), round.end()) << "Tab reaches " << platform::ToUtf8(name);
     }
     EXPECT_EQ(std::find(round.begin(), round.end(), L"butn_resize"), round.end()) << "the grip is no tab stop";

@@ -491,6 +491,10 @@ TEST(SkinEngine, ArrowKeysMoveAmongTheCardsOfAGroup) {
     EXPECT_TRUE(SendMessageW(window(L"a"), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
     EXPECT_FALSE(GetWindowLongW(window(L"butn_resize"), GWL_STYLE) & WS_TABSTOP);
     EXPECT_TRUE(GetWindowLongW(window(L"a"), GWL_STYLE) & WS_TABSTOP);
+    // Tab enters a group of radio buttons at the chosen one only.
+    EXPECT_TRUE(GetWindowLongW(window(L"r3"), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_FALSE(GetWindowLongW(window(L"r1"), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_FALSE(GetWindowLongW(window(L"r2"), GWL_STYLE) & WS_TABSTOP);
 }
 
 TEST(SkinEngine, AMenuOpensBelowItsBandAndTakesTheKeyboard) {

@@ -141,19 +141,24 @@ std::vector<HWND> TopWindowsOf(DWORD processId, bool visibleOnly) {
     return search.found;
 }
 
-}  // namespace
-
-bool WaitFor(const std::string& what, const std::function<bool()>& condition, DWORD timeoutMs) {
+// Polls `condition` until it holds or the time is up, pumping this thread's
+// messages meanwhile.
+bool Poll(const std::function<bool()>& condition, DWORD timeoutMs) {
     static const HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const DWORD start = timeGetTime();
     for (;;) {
         if (condition()) return true;
-        if (timeGetTime() - start >= timeoutMs) {
-            ADD_FAILURE() << "timed out after " << timeoutMs << " ms waiting for " << what;
-            return false;
-        }
+        if (timeGetTime() - start >= timeoutMs) return false;
         (void)platform::WaitWithMessages(never, 50);
     }
+}
+
+}  // namespace
+
+bool WaitFor(const std::string& what, const std::function<bool()>& condition, DWORD timeoutMs) {
+    if (Poll(condition, timeoutMs)) return true;
+    ADD_FAILURE() << "timed out after " << timeoutMs << " ms waiting for " << what;
+    return false;
 }
 
 std::wstring Control::name() const {
@@ -251,11 +256,14 @@ bool Control::Reachable(const char* action) const {
         ADD_FAILURE() << "cannot " << action << ": no such control";
         return false;
     }
-    if (!Visible() || !Enabled()) {
-        ADD_FAILURE() << "cannot " << action << " " << label() << ": it is " << (Visible() ? "disabled" : "hidden");
-        return false;
-    }
-    return true;
+    // As a user waits to see the control, up to the bound.
+    if (Poll([&] { return (Visible() && Enabled()) || !IsWindow(window_); }, kWaitMs) && Visible() && Enabled())
+        return true;
+    ADD_FAILURE() << "cannot " << action << " " << label() << ": it is "
+                  << (!IsWindow(window_) ? "gone"
+                      : Visible()        ? "disabled"
+                                         : "hidden");
+    return false;
 }
 
 void Control::Click() const {
@@ -500,28 +508,48 @@ Control Program::Focused() const {
 }
 
 void Program::PressKey(UINT virtualKey) const {
-    const Control focused = Focused();
-    if (!focused) {
-        ADD_FAILURE() << "no window of the program has the focus for the key " << virtualKey;
-        return;
-    }
-    PostKey(focused.hwnd(), virtualKey);
+    Control focused;
+    if (WaitFor("a window of the program to have the focus for the key " + std::to_string(virtualKey), [&] {
+            focused = Focused();
+            return static_cast<bool>(focused);
+        }))
+        PostKey(focused.hwnd(), virtualKey);
 }
 
 void Program::ChooseMenuItem(const Control& menuButton, int position) {
-    const std::vector<HWND> before = TopWindows(processId_);
-    menuButton.Click();
-    HWND menu = nullptr;
-    WaitFor("the menu of " + menuButton.label() + " to open", [&] {
-        for (HWND window : TopWindows(processId_)) {
-            if (std::find(before.begin(), before.end(), window) == before.end()) menu = window;
+    // Another window taking the activation closes an open menu, as it should:
+    // the keys go straight to the menu's window, sent, so they reach it while
+    // it is open or fail, and then the menu is opened again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::vector<HWND> before = TopWindows(processId_);
+        menuButton.Click();
+        HWND menu = nullptr;
+        if (!Poll(
+                [&] {
+                    for (HWND window : TopWindows(processId_)) {
+                        if (std::find(before.begin(), before.end(), window) == before.end()) menu = window;
+                    }
+                    return menu != nullptr;
+                },
+                3000))
+            continue;
+        // Return is sent without waiting: the chosen item may open a modal dialog.
+        bool delivered = true;
+        for (int i = 0; i <= position + 1 && delivered; ++i) {
+            const UINT key = i <= position ? VK_DOWN : VK_RETURN;
+            const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+            DWORD_PTR result = 0;
+            delivered = IsWindow(menu) && (key == VK_RETURN ? SendNotifyMessageW(menu, WM_KEYDOWN, key, scan | 1)
+                                                            : SendMessageTimeoutW(menu, WM_KEYDOWN, key, scan | 1,
+                                                                                  SMTO_NORMAL, kSendMs, &result)) != 0;
         }
-        return menu != nullptr;
-    });
-    if (!menu) return;
-    for (int i = 0; i <= position; ++i) PostKey(menu, VK_DOWN);
-    PostKey(menu, VK_RETURN);
-    Control(menu).WaitGone();
+        if (delivered) {
+            Control(menu).WaitGone();
+            return;
+        }
+        Sleep(500);  // a menu closed by the activation does not open again at once
+    }
+    ADD_FAILURE() << "the menu of " << menuButton.label() << " did not stay open for its item to be chosen";
 }
 
 bool Program::WaitForExit(DWORD timeoutMs, DWORD* exitCode) const {

@@ -58,8 +58,9 @@ public:
     bool WaitVisible(bool visible = true, DWORD timeoutMs = kWaitMs) const;
     bool WaitGone(DWORD timeoutMs = kWaitMs) const;  // the window is destroyed
 
-    // Actions. Each fails the test (and does nothing) when the control is
-    // missing, hidden or disabled, as a user could not reach it either.
+    // Actions. Each waits (bounded) for its control to be shown and enabled,
+    // and fails the test (doing nothing) when it is missing or stays hidden or
+    // disabled, as a user could not reach it either.
     // Click: BM_CLICK for buttons, check and radio buttons and the menu
     // button; the owner's message loop runs what follows.
     void Click() const;
@@ -126,8 +127,8 @@ public:
     void PressKey(UINT virtualKey) const;
 
     // Opens the menu of `menuButton` and chooses its item at `position`
-    // (0 first; separators do not count), with the arrow keys and Return as
-    // a user at the keyboard would.
+    // (0 first; separators and disabled items do not count), with the arrow
+    // keys and Return as a user at the keyboard would.
     void ChooseMenuItem(const Control& menuButton, int position);
 
     // True once the process has ended within the bound; the exit code out.

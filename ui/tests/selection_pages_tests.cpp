@@ -210,7 +210,7 @@ TEST_F(SelectionPages, OptionsSizeFieldFollowsItsBoxAndCommitStoresTheIncludeMod
     EXPECT_EQ(program.Close(), 0u);
 }
 
-TEST_F(SelectionPages, TwoHundredCategoriesAreListedAndTheLastCanBeEdited) {
+TEST_F(SelectionPages, TwoHundredCategoriesAreListedTickedAndEdited) {
     selection::CategorySet large;
     for (int i = 0; i < 200; ++i) {
         const std::wstring number = std::to_wstring(1000 + i).substr(1);
@@ -227,6 +227,13 @@ TEST_F(SelectionPages, TwoHundredCategoriesAreListedAndTheLastCanBeEdited) {
     ASSERT_TRUE(frame);
     const Control list = OpenPage(frame, L"chck_personal", L"listview_categories");
     ASSERT_TRUE(WaitFor("every category listed", [&] { return list.RowCount() == 200; }));
+    // Space ticks a row off, and the file follows at once.
+    list.SelectRow(150);
+    list.PressKey(VK_SPACE);
+    ASSERT_TRUE(WaitFor("category 150 unticked in the file", [] {
+        const selection::CategorySet written = Written(selection::SetIndex::Personal);
+        return written.categories.size() == 200 && written.categories[150].category.selected == 0;
+    }));
     list.SelectRow(199);
     frame.Find(L"butn_editcatg").Click();
     const Control editor = program.WaitForDialog(L"FileTypeList");
