@@ -16,6 +16,7 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "skinengine/tesk.h"
+#include "ui/dialogs/about_box.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/pages/category_select_page.h"
 #include "ui/sets/backup_list_dialog.h"
@@ -132,6 +133,7 @@ ui::MainFrameActions Application::FrameActions() {
         ui::OptionsDialog dialog(data_.quickSet, data_.personalSet, data_.filters);
         (void)dialog.Run(owner);
     };
+    actions.openAbout = [](HWND owner) { ui::AboutBox().Run(owner); };
     actions.newestBackupTime = []() -> std::optional<int64_t> {
         std::optional<int64_t> newest;
         for (const engine::BackupSetRecord& record : engine::ListLocalCatalogues()) {

@@ -57,6 +57,8 @@ VIAddVersionKey "LegalCopyright" "${COMPANY}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+; The progress page stays until the user goes on, so its details can be read.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${MAIN_PROGRAM}"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT} now"
 !define MUI_UNCOMPONENTSPAGE_NODESC

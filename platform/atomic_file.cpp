@@ -22,6 +22,23 @@ static bool WriteAll(HANDLE file, const void* data, size_t size) {
     return true;
 }
 
+// Moves the temporary file over the target. A reader that holds the target
+// open for a moment (a virus scanner, the indexer, another program reading the
+// file) makes the move fail; it is tried again for up to half a second.
+static bool ReplaceWith(const std::wstring& temp, const std::wstring& target) {
+    constexpr int kTries = 20;
+    constexpr DWORD kPauseMs = 25;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        const bool heldFile = (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) &&
+                              attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (!heldFile || attempt == kTries) return false;
+        Sleep(kPauseMs);
+    }
+}
+
 bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size) {
     const std::wstring temp = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(GetCurrentThreadId()) + L".tmp";
@@ -36,8 +53,7 @@ bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size
             return false;
         }
     }
-    if (!MoveFileExW(longTemp.c_str(), ExtendedLengthPath(path).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ReplaceWith(longTemp, ExtendedLengthPath(path))) {
         DeleteFileW(longTemp.c_str());
         return false;
     }

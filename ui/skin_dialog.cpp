@@ -52,6 +52,17 @@ bool SkinDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         result = 0;
         return true;
     }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK && lParam == 0 && !defaultButton_.empty()) {
+        HWND focus = GetFocus();
+        wchar_t className[16] = {};
+        const bool onButton = focus && GetClassNameW(focus, className, 16) && lstrcmpiW(className, L"Button") == 0;
+        HWND button = Find(defaultButton_).Window();
+        if (!onButton && button && IsWindowEnabled(button)) {
+            SendMessageW(button, BM_CLICK, 0, 0);
+            result = 0;
+            return true;
+        }
+    }
     return SkinWindow::HandleMessage(message, wParam, lParam, result);
 }
 

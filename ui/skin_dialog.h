@@ -1,6 +1,8 @@
 #pragma once
 // A skinned window run modally: buttons with role 5 end it with 0, role 6
 // with 1; "butn_Ok" and "butn_Cancel" have these roles by default.
+#include <string>
+
 #include "ui/skin_window.h"
 
 namespace ui {
@@ -31,6 +33,9 @@ public:
 protected:
     // The control that has the keyboard when the dialog shows.
     void SetInitialFocus(HWND control) { initialFocus_ = control; }
+    // The button Enter presses while the focus is on a field rather than on
+    // a button (a form's OK or Save).
+    void SetDefaultButton(std::wstring name) { defaultButton_ = std::move(name); }
     bool OnCreated() override;
     void OnRole(Role role) override;
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -39,6 +44,7 @@ private:
     int result_ = kGoneOtherwise;
     bool ended_ = false;
     HWND initialFocus_ = nullptr;
+    std::wstring defaultButton_;
 };
 
 // The second generic dialog: "butn_ok", "butn_cancel", "cata_drag" bound,

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/path.h"
 #include "platform/text.h"
+#include "platform/version_info.h"
+#include "tests/support/testkit.h"
 #include "tests/support/window_kit.h"
 
 namespace {
@@ -68,6 +71,32 @@ TEST(MainWindow, MenuExitEndsTheProgram) {
     DWORD exitCode = 1;
     EXPECT_TRUE(program.WaitForExit(windowkit::kWaitMs, &exitCode)) << "Exit ends the program";
     EXPECT_EQ(exitCode, 0u);
+}
+
+// The menu's About shows the version of the program's own resource; a press
+// on any part of the box, or Escape, closes it and the frame works again.
+TEST(MainWindow, AboutShowsTheResourceVersionAndClosesOnAPress) {
+    const std::wstring version =
+        platform::ReadVersionString(platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe"), L"FileVersion");
+    ASSERT_FALSE(version.empty());
+    Program program;
+    const Control frame = program.MainWindow();
+    ASSERT_TRUE(frame);
+    for (const wchar_t* closer : {L"view_hint", L"cata_splash", L"view2", L"Escape"}) {
+        SCOPED_TRACE(platform::ToUtf8(closer));
+        program.ChooseMenuItem(frame.Find(L"Menu1"), 7);  // About
+        const Control about = program.WaitForDialog(L"view2");
+        ASSERT_TRUE(about);
+        EXPECT_EQ(about.Find(L"view2").Text(), L"Version " + version);
+        EXPECT_FALSE(frame.Enabled()) << "the box is modal";
+        if (std::wstring(closer) == L"Escape") {
+            program.PressKey(VK_ESCAPE);
+        } else {
+            about.Find(closer).Press();
+        }
+        EXPECT_TRUE(WaitFor("the frame to work again", [&] { return !about.Visible() && frame.Enabled(); }));
+    }
+    EXPECT_EQ(program.Close(), 0u);
 }
 
 // The name of the control that has the program's focus once it settles on

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/configuration.h"
 #include "engine/catalogue/catalogue.h"
@@ -131,6 +132,22 @@ auto OpenOptions(const wchar_t* radio, const wchar_t* panel) {
     };
 }
 
+// The installer (beside the tests' folder) moved on by its Next button until
+// that button reads `label`.
+Screen SetupPage(const char* file, std::vector<const wchar_t*> labels) {
+    return {file, L"",
+            [labels](Program&, const Control& wizard) {
+                const Control next(GetDlgItem(wizard.hwnd(), IDOK));
+                for (const wchar_t* label : labels) {
+                    next.Click();
+                    windowkit::WaitFor("the installer's " + platform::ToUtf8(label) + " button", [&] {
+                        return next.Text() == label && next.Enabled();
+                    }, 120000);
+                }
+            },
+            L"..\\Setup.exe"};
+}
+
 // A message dialog of the shell gallery (a text number and its flag word).
 Screen Message(const char* file, const wchar_t* arguments) {
     return {file, arguments, [](Program& program, const Control&) { program.WaitForDialog(L"view_text"); },
@@ -160,6 +177,11 @@ const Screen kScreens[] = {
     {"options-quick", L"", OpenOptions(L"rado_1", L"cata_quickbackup")},
     {"options-personal", L"", OpenOptions(L"rado_3", L"cata_simplebackup")},
     {"options-filters", L"", OpenOptions(L"rado_2", L"cata_advancebackup")},
+    {"about", L"",
+     [](Program& program, const Control& frame) {
+         program.ChooseMenuItem(frame.Find(L"Menu1"), 7);
+         program.WaitForDialog(L"view2");
+     }},
     {"menu", L"",
      [](Program& program, const Control& frame) {
          const size_t before = windowkit::TopWindows(program.processId()).size();
@@ -184,6 +206,10 @@ const Screen kScreens[] = {
     BackupList("backup-list-details", false),
     BackupList("backup-list-restore", true),
     BackupList("backup-list-empty", true, 0),
+    SetupPage("setup-welcome", {}),
+    SetupPage("setup-folder", {L"&Install"}),
+    SetupPage("setup-progress", {L"&Install", L"&Next >"}),
+    SetupPage("setup-finish", {L"&Install", L"&Next >", L"&Finish"}),
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),

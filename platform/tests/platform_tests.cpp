@@ -103,6 +103,28 @@ TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary) {
     EXPECT_EQ(testkit::ReadTree(folder.path()).size(), 2u);
 }
 
+TEST(AtomicFile, WaitsOutAReaderThatHoldsTheTargetForAMoment) {
+    testkit::TempFolder folder;
+    const std::wstring path = folder / L"data.xml";
+    ASSERT_TRUE(WriteFileAtomically(path, "first version"));
+    // A reader as most programs open a file: others may read, not delete or rename.
+    HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    HANDLE closer = CreateThread(
+        nullptr, 0,
+        [](void* handle) -> DWORD {
+            Sleep(150);
+            CloseHandle(static_cast<HANDLE>(handle));
+            return 0;
+        },
+        reader, 0, nullptr);
+    EXPECT_TRUE(WriteFileAtomically(path, "second version"));
+    WaitForSingleObject(closer, INFINITE);
+    CloseHandle(closer);
+    EXPECT_EQ(testkit::ReadFileBytes(path), "second version");
+    EXPECT_EQ(testkit::ReadTree(folder.path()).size(), 1u);
+}
+
 TEST(Profile, UnicodeFileAndStruct) {
     testkit::TempFolder folder;
     ProfileFile file(folder / L"user.ini");

@@ -270,6 +270,15 @@ void Control::Click() const {
     if (Reachable("click")) PostMessageW(window_, BM_CLICK, 0, 0);
 }
 
+void Control::Press() const {
+    if (!Reachable("press")) return;
+    RECT client{};
+    GetClientRect(window_, &client);
+    const LPARAM at = MAKELPARAM(client.right / 2, client.bottom / 2);
+    PostMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(window_, WM_LBUTTONUP, 0, at);
+}
+
 void Control::SetText(const std::wstring& text) const {
     if (!Reachable("type into")) return;
     Send(window_, EM_SETSEL, 0, -1);

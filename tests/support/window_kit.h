@@ -64,6 +64,9 @@ public:
     // Click: BM_CLICK for buttons, check and radio buttons and the menu
     // button; the owner's message loop runs what follows.
     void Click() const;
+    // The left mouse button pressed and released in the control's middle
+    // (posted), for views that answer a press rather than a click.
+    void Press() const;
     // Replaces an edit's text as typing would (the edit reports the change).
     void SetText(const std::wstring& text) const;
     // A key pressed and released on this control, wherever the focus is

@@ -37,6 +37,7 @@ bool CategoryEditorDialog::Run(HWND owner) {
 
 bool CategoryEditorDialog::OnCreated() {
     BindRole(L"butn_back", Role::Negative);
+    SetDefaultButton(L"butn_save");
     BindRole(L"butn_close", Role::Negative);
     BindRole(L"cata_drag", Role::Drag);
     EventBindings& b = bindings();

@@ -13,6 +13,7 @@ std::wstring NewFormatDialog::Run(HWND owner) {
 
 bool NewFormatDialog::OnCreated() {
     BindRole(L"butn_Cancel", Role::Negative);
+    SetDefaultButton(L"butn_Ok");
     BindRole(L"cata_drag", Role::Drag);
     BindRole(L"butn_close", Role::Negative);
     bindings().On(Find(L"butn_Ok"), tesk_event::kClick, [this] { Accept(); });

@@ -42,6 +42,7 @@ bool OptionsDialog::Run(HWND owner) {
 
 bool OptionsDialog::OnCreated() {
     BindRole(L"butn_Cancel", Role::Negative);
+    SetDefaultButton(L"butn_Ok");
     BindRole(L"butn_close", Role::Negative);
     BindRole(L"cata_drag", Role::Drag);
     EventBindings& b = bindings();

@@ -127,13 +127,22 @@ TEST_F(SelectionPages, TheEditorMakesACategoryAndRefusesAnotherOfTheSameName) {
     Control editor = program.WaitForDialog(L"FileTypeList");
     ASSERT_TRUE(editor);
     editor.Find(L"edit_category_name").SetText(L"  Holiday ");
-    for (const auto& [extension, description] : {std::pair{L"heic", L"Phone photos"}, std::pair{L"mov", L"Clips"}}) {
+    const struct {
+        const wchar_t* extension;
+        const wchar_t* description;
+        bool byEnter;  // Enter in a field presses OK
+    } formats[] = {{L"heic", L"Phone photos", false}, {L"mov", L"Clips", true}};
+    for (const auto& f : formats) {
         editor.Find(L"butn_newformat").Click();
         const Control format = program.WaitForDialog(L"edit_extension_desc");
         ASSERT_TRUE(format);
-        format.Find(L"edit_extension").SetText(extension);
-        format.Find(L"edit_extension_desc").SetText(description);
-        format.Find(L"butn_Ok").Click();
+        format.Find(L"edit_extension").SetText(f.extension);
+        format.Find(L"edit_extension_desc").SetText(f.description);
+        if (f.byEnter) {
+            format.Find(L"edit_extension_desc").PressKey(VK_RETURN);
+        } else {
+            format.Find(L"butn_Ok").Click();
+        }
         ASSERT_TRUE(format.WaitGone());
     }
     EXPECT_EQ(editor.Find(L"FileTypeList").RowCount(), 2);

@@ -9,8 +9,13 @@
 #include "config/package_strings.h"
 #include "platform/handle.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "skinengine/layout_format.h"
 #include "tests/support/testkit.h"
+#include "ui/dialogs/category_editor.h"
+#include "ui/dialogs/file_type_dialog.h"
+#include "ui/dialogs/new_format_dialog.h"
+#include "ui/dialogs/options_dialog.h"
 #include "ui/main_frame.h"
 #include "ui/message_dialog.h"
 #include "ui/skin/host.h"
@@ -131,6 +136,27 @@ TEST_F(UiTest, EveryControlTheWindowsLookUpIsInTheirLayouts) {
     for (const wchar_t* item : {L"menu_options", L"MenuItem46", L"mece_view_access", L"mece_visit_tarn_store",
                                 L"mece_1", L"MenuItem1", L"MenuItem2"}) {
         EXPECT_TRUE(frame.Find(L"Menu1").MenuItem(item)) << item;
+    }
+}
+
+TEST_F(UiTest, EveryControlTheSelectionDialogsLookUpIsInTheirLayouts) {
+    selection::CategorySet quick, personal;
+    selection::FilterSet filters;
+    const selection::CategoryTree category{selection::MakeDescriptionNode(L"Photos", true)};
+    FileTypeDialog fileTypes(category);
+    CategoryEditorDialog editor(&category, {});
+    NewFormatDialog format({});
+    OptionsDialog options(quick, personal, filters);
+    const struct {
+        SkinDialog* dialog;
+        const wchar_t* layout;
+    } dialogs[] = {{&fileTypes, kFileTypeDialogLayout},
+                   {&editor, kCategoryEditorLayout},
+                   {&format, kNewFormatLayout},
+                   {&options, kOptionsLayout}};
+    for (const auto& d : dialogs) {
+        ASSERT_TRUE(d.dialog->CreateCentred(d.layout, SIZE{0, 0})) << platform::ToUtf8(d.layout);
+        EXPECT_TRUE(d.dialog->missingControls().empty()) << platform::ToUtf8(d.dialog->missingControls().front());
     }
 }
 
