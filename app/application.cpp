@@ -18,6 +18,7 @@
 #include "skinengine/tesk.h"
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/options_dialog.h"
+#include "ui/pages/backup_select_page.h"
 #include "ui/pages/category_select_page.h"
 #include "ui/sets/backup_list_dialog.h"
 
@@ -145,11 +146,12 @@ ui::MainFrameActions Application::FrameActions() {
 }
 
 // The selection pages of the backup wizard: quick (1) and personal (3) lead
-// on to the scan pages 2 and 4.
+// on to the scan pages 2 and 4, the advanced page (5) to the backup settings (6).
 void Application::RegisterPages() {
     const ui::SelectionContext context{&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()};
     mainFrame_->SetPageFactory(1, ui::QuickSelectPage::Factory(context, {.backPage = 0, .nextPage = 2}));
     mainFrame_->SetPageFactory(3, ui::PersonalSelectPage::Factory(context, {.backPage = 0, .nextPage = 4}));
+    mainFrame_->SetPageFactory(5, ui::BackupSelectPage::Factory(context, data_.backupTree, {.backPage = 0, .nextPage = 6}));
 }
 
 // A file that cannot be read leaves its part empty; the pages report it when

@@ -10,6 +10,7 @@
 
 #include "selection/category.h"
 #include "selection/filters.h"
+#include "selection/folder_tree.h"
 #include "selection/scanner.h"
 #include "ui/main_frame.h"
 #include "ui/skin/host.h"
@@ -40,6 +41,11 @@ struct ApplicationData {
     selection::ScanFolders scanFolders;
     std::unique_ptr<selection::ScanJob> scanJob;
     std::wstring documentsFolder;
+    // The ticks of the advanced backup (page 5) and of the schedule wizard's
+    // tree (page 12). A run takes `Content()` on this thread and hands it to
+    // `selection::CollectSelection` on its worker.
+    selection::FolderTree backupTree;
+    selection::FolderTree scheduleTree;
 };
 
 class Application : public skin::Host {

@@ -125,4 +125,16 @@ std::wstring FormatPackageString(int number, const std::wstring& value) {
     return at == std::wstring::npos ? value : format.replace(at, 2, value);
 }
 
+std::wstring FormatPackageString(int number, std::initializer_list<std::wstring> values) {
+    std::wstring text = LoadPackageString(number);
+    size_t from = 0;
+    for (const std::wstring& value : values) {
+        const size_t at = text.find(L"%s", from);
+        if (at == std::wstring::npos) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
 }  // namespace config

@@ -9,6 +9,7 @@
 // Line breaks inside a string become CR LF. Anything else in the file (another
 // element or attribute, a missing or bad id, a duplicate id) makes the whole
 // package unreadable, with a message that names the file and the line.
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,5 +34,7 @@ using StringTable = std::map<int, std::wstring>;
 // The string with its first "%s" replaced by `value` (the value alone when the
 // string has no "%s").
 [[nodiscard]] std::wstring FormatPackageString(int number, const std::wstring& value);
+// The string with each "%s" replaced by the next of `values`, in order.
+[[nodiscard]] std::wstring FormatPackageString(int number, std::initializer_list<std::wstring> values);
 
 }  // namespace config

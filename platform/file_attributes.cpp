@@ -1,8 +1,11 @@
 #include "platform/file_attributes.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -53,6 +56,28 @@ std::optional<FileStamp> ReadFileStamp(const std::wstring& path) {
 
 void SetFileAttributeStoreForTests(FileAttributeStore* store) {
     g_store = store ? store : &g_win32Store;
+}
+
+// Read once: the variable belongs to the test that started the process.
+bool IsTestJunction(const std::wstring& folderPath) {
+    static const std::vector<std::wstring> junctions = [] {
+        std::vector<std::wstring> list;
+        wchar_t buffer[4096] = {};
+        const DWORD length = GetEnvironmentVariableW(kTestJunctionsVariable, buffer, 4096);
+        if (length == 0 || length >= 4096) return list;
+        std::wstring_view text(buffer, length);
+        while (!text.empty()) {
+            const size_t end = std::min(text.find(L';'), text.size());
+            if (end > 0) list.push_back(WithoutTrailingBackslash(text.substr(0, end)));
+            text.remove_prefix(std::min(end + 1, text.size()));
+        }
+        return list;
+    }();
+    if (junctions.empty()) return false;
+    const std::wstring folder = WithoutTrailingBackslash(folderPath);
+    for (const std::wstring& junction : junctions)
+        if (EqualsNoCase(junction, folder)) return true;
+    return false;
 }
 
 }  // namespace platform

@@ -34,6 +34,13 @@ struct FileStamp {
 // file cannot be asked.
 [[nodiscard]] std::optional<FileStamp> ReadFileStamp(const std::wstring& path);
 
+// Wine makes no junctions: a test names folders in the environment variable
+// LMRBACKUP_TEST_JUNCTIONS (full paths separated by ";"), and directory
+// listings report those as junctions. Outside tests the variable is unset
+// and this is always false.
+inline constexpr wchar_t kTestJunctionsVariable[] = L"LMRBACKUP_TEST_JUNCTIONS";
+[[nodiscard]] bool IsTestJunction(const std::wstring& folderPath);
+
 // Installs a store for tests (null restores the real one); not thread-safe,
 // install before any worker starts. Calls into an installed store are
 // serialised, so it need not be thread-safe itself.

@@ -5,7 +5,7 @@ namespace selection {
 CategoryPage::CategoryPage(CategorySet& set, std::function<bool()> save) : set_(set), save_(std::move(save)) {}
 
 void CategoryPage::Begin() {
-    found_ = set_;
+    found_ = set_.categories;
 }
 
 // Writes the files; a failed write puts `before` back so memory and files agree.
@@ -42,7 +42,10 @@ std::optional<CategoryNameCheck> CategoryPage::SaveCategory(std::wstring_view na
     const CategorySet before = set_;
     CommitCategoryEdit(set_, trimmed, lines, editing);
     if (!Save(before)) return std::nullopt;
-    CommitCategoryEdit(found_, trimmed, lines, editing);
+    CategorySet found;
+    found.categories = std::move(found_);
+    CommitCategoryEdit(found, trimmed, lines, editing);
+    found_ = std::move(found.categories);
     return check;
 }
 
@@ -50,7 +53,7 @@ bool CategoryPage::DeleteCategory(size_t index) {
     const CategorySet before = set_;
     if (!selection::DeleteCategory(set_, index)) return false;
     if (!Save(before)) return false;
-    (void)selection::DeleteCategory(found_, index);
+    if (index < found_.size()) found_.erase(found_.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
 }
 
@@ -62,9 +65,9 @@ CategoryPage::NextCheck CategoryPage::CheckNext() const {
 }
 
 bool CategoryPage::Cancel() {
-    if (set_ == found_) return true;
+    if (set_.categories == found_) return true;
     const CategorySet before = set_;
-    set_ = found_;
+    set_.categories = found_;
     return Save(before);
 }
 

@@ -19,7 +19,7 @@ public:
     CategoryPage(CategorySet& set, std::function<bool()> save);
 
     [[nodiscard]] const CategorySet& set() const { return set_; }
-    // The page is shown: cancel goes back to the set as it is now.
+    // The page is shown: cancel goes back to the categories as they are now.
     void Begin();
     // A category's tick, saved at once.
     bool TickCategory(size_t index, bool ticked);
@@ -40,15 +40,16 @@ public:
     // category holds a selected file type, or no drive is ticked.
     enum class NextCheck { Ok, NothingSelectable = 139, NoDrive = 1105 };
     [[nodiscard]] NextCheck CheckNext() const;
-    // The page is left with cancel: the set as Begin found it (with the
-    // editor's work), written back when it had been changed.
+    // The page is left with cancel: the categories and their ticks as Begin
+    // found them (with the editor's work), written back when they had been
+    // changed. The set's options belong to the options dialog and stay.
     bool Cancel();
 
 private:
     bool Save(const CategorySet& before);
 
     CategorySet& set_;
-    CategorySet found_;
+    std::vector<CategoryTree> found_;
     std::function<bool()> save_;
 };
 

@@ -203,6 +203,10 @@ FolderListing ListFolder(const std::wstring& folder, bool filterHiddenFiles, DWO
         entry.kind = isFolder ? EntryKind::Folder : EntryKind::File;
         entry.attributes = data.dwFileAttributes;
         entry.reparseTag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+        if (isFolder && platform::IsTestJunction(entry.path)) {
+            entry.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+            entry.reparseTag = IO_REPARSE_TAG_MOUNT_POINT;
+        }
         entry.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         entry.lastWriteTime = data.ftLastWriteTime;
         listing.entries.push_back(std::move(entry));

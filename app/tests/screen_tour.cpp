@@ -132,6 +132,27 @@ auto OpenOptions(const wchar_t* radio, const wchar_t* panel) {
     };
 }
 
+// The advanced page with its tree partly ticked: the first drive open, its
+// "windows" folder ticked, then opened and its "system32" unticked.
+void PartlyTickedTree(Program& program, const Control& frame) {
+    OpenTile(L"chck_Ebackup", L"chck_AdBackup")(program, frame);
+    const Control tree = frame.WaitFor(L"tree_select_folder");
+    const std::vector<std::wstring> roots = tree.TreeChildren(nullptr);
+    ASSERT_FALSE(roots.empty());
+    const auto listed = [&](const std::vector<std::wstring>& path) {
+        HTREEITEM item = nullptr;
+        windowkit::WaitFor("the tree to list " + platform::ToUtf8(path.back()),
+                           [&] { return (item = tree.TreeItem(path)) != nullptr; });
+        return item;
+    };
+    tree.ClickTreeStateImage(listed({roots[0], L"windows"}));
+    tree.ClickTreeStateImage(listed({roots[0], L"windows", L"system32"}));
+    tree.SelectTreeItem(tree.TreeItem({roots[0], L"windows", L"system32"}));
+    windowkit::WaitFor("the count to end", [&] {
+        return frame.Find(L"view_filenum").Text().find(L"Selected") != std::wstring::npos;
+    });
+}
+
 // The installer (beside the tests' folder) moved on by its Next button until
 // that button reads `label`.
 Screen SetupPage(const char* file, std::vector<const wchar_t*> labels) {
@@ -163,7 +184,7 @@ const Screen kScreens[] = {
      }},
     {"quick-backup", L"", OpenTile(L"chck_Ebackup", L"chck_photosvideos")},
     {"personal-backup", L"", OpenTile(L"chck_Ebackup", L"chck_personal")},
-    {"advanced-backup", L"", OpenTile(L"chck_Ebackup", L"chck_AdBackup")},
+    {"advanced-backup", L"", PartlyTickedTree},
     {"schedule-backup", L"", OpenTile(L"chck_Ebackup", L"chck_schedule")},
     {"quick-file-types", L"", OpenPageDialog(L"chck_photosvideos", L"butn_photo", L"listview_filetypes")},
     {"category-new", L"", OpenPageDialog(L"chck_personal", L"butn_addcatg", L"FileTypeList")},

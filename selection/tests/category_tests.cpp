@@ -382,6 +382,17 @@ TEST(CategoryPage, TicksAreSavedAtOnceAndCancelPutsThemBack) {
     EXPECT_EQ(f.written.size(), writes) << "nothing changed, nothing written";
 }
 
+TEST(CategoryPage, CancelPutsBackTicksButLeavesTheOptionsAlone) {
+    PageFixture f;
+    ASSERT_TRUE(f.page.TickCategory(0, false));
+    f.set.excludeSmallFiles = 1;
+    f.set.diskList[0].selected = 1;
+    EXPECT_TRUE(f.page.Cancel());
+    EXPECT_EQ(f.set.categories[0].category.selected, 1);
+    EXPECT_EQ(f.set.excludeSmallFiles, 1);
+    EXPECT_EQ(f.set.diskList[0].selected, 1);
+}
+
 TEST(CategoryPage, NextNeedsASelectableFileTypeAndADrive) {
     PageFixture f;
     EXPECT_EQ(f.page.CheckNext(), CategoryPage::NextCheck::Ok);
