@@ -147,7 +147,7 @@ void PartlyTickedTree(Program& program, const Control& frame) {
     };
     tree.ClickTreeStateImage(listed({roots[0], L"windows"}));
     tree.ClickTreeStateImage(listed({roots[0], L"windows", L"system32"}));
-    tree.SelectTreeItem(tree.TreeItem({roots[0], L"windows", L"system32"}));
+    tree.SelectTreeItem(tree.TreeItem({roots[0]}));  // the drive and its partly ticked folders in view
     windowkit::WaitFor("the count to end", [&] {
         return frame.Find(L"view_filenum").Text().find(L"Selected") != std::wstring::npos;
     });

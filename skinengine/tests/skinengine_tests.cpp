@@ -241,10 +241,11 @@ TEST(SkinEngine, WindowKitDrivesTheViewsByTheirLayoutNames) {
                    "  <combo name=\"comb_kind\" x=\"0\" y=\"80\" width=\"60\" height=\"20\"/>\n"
                    "  <progress name=\"prog\" x=\"60\" y=\"90\" width=\"60\" height=\"10\"/>\n"
                    "</panel>"));
+    // The events outlive the surface: its views report while they are destroyed.
+    std::vector<Recorded> events;
     Surface surface(folder.path(), L"form.aui", {200, 100});
     ASSERT_TRUE(surface.root());
     ShowWindow(surface.window(), SW_SHOWNA);
-    std::vector<Recorded> events;
     for (const wchar_t* name : {L"edit_name", L"chck_tile", L"list_rows", L"lstv_rows", L"comb_kind"})
         Inter(surface[name], 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
     const windowkit::Control form(surface.window());
@@ -357,8 +358,16 @@ TEST(SkinEngine, WindowKitDrivesTheViewsByTheirLayoutNames) {
     tree.SelectTreeItem(music);
     EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(tree.hwnd(), TVM_GETNEXTITEM, TVGN_CARET, 0)), music);
     EXPECT_EQ(tree.TreeItemStateImage(music), 1);
+    Inter(surface[L"tree_folders"], 3, 18, reinterpret_cast<intptr_t>(&Record), reinterpret_cast<intptr_t>(&events));
+    events.clear();
     tree.ClickTreeStateImage(music);
     EXPECT_TRUE(windowkit::WaitFor("the tick", [&] { return tree.TreeItemStateImage(music) == 2; }));
+    EXPECT_TRUE(heard(L"tree_folders", tesk_event::kNotify, NM_CLICK));
+    TVHITTESTINFO hit{};
+    GetCursorPos(&hit.pt);
+    ScreenToClient(tree.hwnd(), &hit.pt);
+    EXPECT_EQ(TreeView_HitTest(tree.hwnd(), &hit), music) << "the owner finds the clicked item where the pointer is";
+    EXPECT_TRUE(hit.flags & TVHT_ONITEMSTATEICON);
 }
 
 TEST(SkinEngine, AnchorsFollowTheWindowAndReportGeometryChanges) {
@@ -473,10 +482,10 @@ TEST(SkinEngine, ArrowKeysMoveAmongTheCardsOfAGroup) {
         UINT key;
         const wchar_t* to;
     } moves[] = {
-        {L"a", VK_RIGHT, L"b"}, {L"b", VK_DOWN, L"d"}, {L"d", VK_LEFT, L"c"},
-        {L"c", VK_UP, L"a"},    {L"a", VK_LEFT, L"a"},  // the group's edge keeps the focus
-        {L"b", VK_RIGHT, L"b"},                         // never into another group
-        {L"r1", VK_DOWN, L"r2"},                        // radio buttons: the arrows choose, and wrap
+        {L"a", VK_RIGHT, L"b"},  {L"b", VK_DOWN, L"d"}, {L"d", VK_LEFT, L"c"},
+        {L"c", VK_UP, L"a"},     {L"a", VK_LEFT, L"a"},  // the group's edge keeps the focus
+        {L"b", VK_RIGHT, L"b"},                          // never into another group
+        {L"r1", VK_DOWN, L"r2"},                         // radio buttons: the arrows choose, and wrap
         {L"r1", VK_UP, L"r3"},
     };
     for (const auto& move : moves) {
@@ -583,9 +592,19 @@ TEST(SkinEngine, ShapesAreDrawnWithSmoothEdges) {
     } shapes[] = {
         {"disc", [](Canvas& c) { c.FillCircle(20, 20, 12.3f, kInk); }, {20, 20}, {2, 2}},
         {"ring", [](Canvas& c) { c.StrokeCircle(20, 20, 12, 2, kInk); }, {20, 8}, {20, 20}},
-        {"line", [](Canvas& c) { c.StrokeLines({{5, 5}, {35, 30}}, 2, kInk); }, {20, 17}, {35, 5}},
+        {"line",
+         [](Canvas& c) {
+             c.StrokeLines({{5, 5}, {35, 30}}, 2, kInk);
+         },
+         {20, 17},
+         {35, 5}},
         {"box", [](Canvas& c) { c.FillRoundedBox(4.3f, 4.3f, 36, 30, 8, kInk); }, {20, 17}, {4, 4}},
-        {"triangle", [](Canvas& c) { c.FillPolygon({{20, 3}, {37, 35}, {3, 35}}, kInk); }, {20, 25}, {3, 3}},
+        {"triangle",
+         [](Canvas& c) {
+             c.FillPolygon({{20, 3}, {37, 35}, {3, 35}}, kInk);
+         },
+         {20, 25},
+         {3, 3}},
     };
     HDC screen = GetDC(nullptr);
     for (const auto& shape : shapes) {

@@ -439,6 +439,10 @@ void Control::ClickTreeStateImage(HTREEITEM item) const {
         Send(window_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(memory.at(sizeof(RECT))));
         memory.Read(sizeof(RECT), &hit, sizeof(hit));
         if (hit.hItem == item && (hit.flags & TVHT_ONITEMSTATEICON)) {
+            // The pointer goes there too: the owner reads it to tell where the click was.
+            POINT screen{x, y};
+            ClientToScreen(window_, &screen);
+            SetCursorPos(screen.x, screen.y);
             PostMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
             PostMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
             return;

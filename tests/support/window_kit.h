@@ -90,9 +90,11 @@ public:
     [[nodiscard]] std::wstring TreeItemText(HTREEITEM item) const;
     [[nodiscard]] std::vector<std::wstring> TreeChildren(HTREEITEM parent) const;  // null: the roots
     void SelectTreeItem(HTREEITEM item) const;
-    // The index of the item's state image (check boxes: 1 clear, 2 ticked).
+    // The index of the item's state image (check boxes: 1 clear, 2 ticked, and
+    // in the folder tree 3 partly ticked).
     [[nodiscard]] int TreeItemStateImage(HTREEITEM item) const;
-    // A click on the item's state image (its check box), as with the mouse.
+    // A click on the item's state image (its check box), as with the mouse:
+    // the pointer is moved there, since owners read it on NM_CLICK.
     void ClickTreeStateImage(HTREEITEM item) const;
 
 private:

@@ -116,7 +116,7 @@ TEST_F(SelectionPages, QuickPageTicksMusicOffForTheNextScanAndCancelPutsItBack) 
     EXPECT_EQ(program.Close(), 0u);
 }
 
-TEST_F(SelectionPages, TheEditorMakesACategoryAndRefusesAnotherOfTheSameName) {
+TEST_F(SelectionPages, TheEditorMakesACategoryRefusesATakenNameAndTheCategoryIsDeleted) {
     Program program;
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);
@@ -185,6 +185,20 @@ TEST_F(SelectionPages, TheEditorMakesACategoryAndRefusesAnotherOfTheSameName) {
     editor.Find(L"butn_back").Click();
     ASSERT_TRUE(editor.WaitGone());
     EXPECT_EQ(Names(Written(selection::SetIndex::Personal)), Names(written));
+
+    // A predefined category cannot be deleted; the user's own can, after a question.
+    const Control remove = frame.Find(L"butn_delcatg");
+    list.SelectRow(0);
+    EXPECT_TRUE(WaitFor("delete disabled on a predefined category", [&] { return !remove.Enabled(); }));
+    list.SelectRow(list.RowCount() - 1);
+    ASSERT_TRUE(WaitFor("delete enabled on the user's category", [&] { return remove.Enabled(); }));
+    remove.Click();
+    const Control question = program.WaitForDialog(L"butn_yes");
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question.Find(L"view_text").Text(), config::FormatPackageString(1103, L"Holiday"));
+    question.Find(L"butn_yes").Click();
+    ASSERT_TRUE(WaitFor("the category gone from the list", [&] { return list.RowCount() == static_cast<int>(before); }));
+    EXPECT_EQ(Written(selection::SetIndex::Personal).categories.size(), before);
     EXPECT_EQ(program.Close(), 0u);
 }
 
