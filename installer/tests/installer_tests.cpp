@@ -138,6 +138,7 @@ TEST(Installer, InstallsUpgradesInPlaceAndUninstallsKeepingTheUsersFiles) {
     EXPECT_NE(MachineString(kUninstallKey, L"DisplayVersion").value_or(firstVersion), firstVersion);
     EXPECT_TRUE(platform::FileExists(projectFile)) << "the upgrade keeps the user's projects";
     EXPECT_TRUE(platform::FileExists(InstallFolder() + L"\\LmrBackup.exe"));
+    EXPECT_TRUE(windowkit::WaitFor("the monitor started again by the upgrade", MonitorRuns, kSetupMs));
 
     ASSERT_EQ(RunToEnd(InstallFolder() + L"\\Uninstall.exe", L"/S"), 0u);
     ASSERT_TRUE(WaitUntilUninstalled());
