@@ -12,10 +12,13 @@
 #include "platform/handle.h"
 #include "platform/special_folders.h"
 #include "selection/category_file.h"
+#include "selection/tree_selection.h"
 #include "settings/settings_store.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/worker_thread.h"
 #include "skinengine/tesk.h"
+#include "ui/backup/backup_pages.h"
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/pages/backup_select_page.h"
@@ -144,12 +147,35 @@ ui::MainFrameActions Application::FrameActions() {
 }
 
 // The selection pages of the backup wizard: quick (1) and personal (3) lead
-// on to the scan pages 2 and 4, the advanced page (5) to the backup settings (6).
+// on to the search pages 2 and 4, the advanced page (5) to the backup
+// settings (6); pages 2, 4 and 6 back up what was chosen.
 void Application::RegisterPages() {
     const ui::SelectionContext context{&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()};
     mainFrame_->SetPageFactory(1, ui::QuickSelectPage::Factory(context, {.backPage = 0, .nextPage = 2}));
     mainFrame_->SetPageFactory(3, ui::PersonalSelectPage::Factory(context, {.backPage = 0, .nextPage = 4}));
     mainFrame_->SetPageFactory(5, ui::BackupSelectPage::Factory(context, data_.backupTree, {.backPage = 0, .nextPage = 6}));
+    ui::BackupPageSources backup;
+    backup.scanJob = data_.scanJob.get();
+    backup.quickSet = &data_.quickSet;
+    backup.personalSet = &data_.personalSet;
+    backup.collectSelection = [this](selection::ScanResult& files) { return CollectTreeSelection(files); };
+    backup.advancedFullBackup = &data_.advancedFullBackup;
+    mainFrame_->SetPageFactory(ui::kQuickBurnPage, ui::BackupBurnPageFactory(backup));
+    mainFrame_->SetPageFactory(ui::kPersonalBurnPage, ui::BackupBurnPageFactory(backup));
+    mainFrame_->SetPageFactory(ui::kBackupSettingsPage, ui::BackupSettingsPageFactory(backup));
+}
+
+// The files ticked on the advanced page, filters applied, walked off this
+// thread while its messages are dispatched.
+bool Application::CollectTreeSelection(selection::ScanResult& files) {
+    const selection::ContentTree content = data_.backupTree.Content();
+    selection::CollectOptions options;
+    options.fullBackup = data_.advancedFullBackup;
+    options.filterHiddenFiles = data_.backupTree.filterHiddenFiles();
+    platform::WorkerThread walk([&] { selection::CollectSelection(content, data_.filters, options, files); });
+    if (!walk.Start()) return false;
+    (void)walk.WaitWithMessages(INFINITE);
+    return true;
 }
 
 // A file that cannot be read leaves its part empty; the pages report it when
@@ -166,6 +192,7 @@ void Application::LoadApplicationData() {
     (void)selection::LoadCategorySet(data_.personalSet, selection::SetIndex::Personal);
     (void)selection::LoadFilterSet(data_.filters);
 }
+
 
 bool Application::InitInstance() {
     if (!LoadPlugins()) return false;

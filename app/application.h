@@ -4,6 +4,7 @@
 // the message loop. Lives on the entry point's stack; first thread only.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ struct StartupParams {
 [[nodiscard]] std::vector<TeskHandle> LoadPluginFolder(const std::wstring& folder);
 
 // What the pages share: both category sets, the filters, the folders a scan
-// leaves out, the scan job that reads them, and the user's documents folder.
+// leaves out, the scan job that reads them, the user's documents folder, the
+// ticks of the folder trees, and the advanced backup's full-or-incremental
+// flag.
 struct ApplicationData {
     selection::CategorySet quickSet;
     selection::CategorySet personalSet;
@@ -46,6 +49,7 @@ struct ApplicationData {
     // `selection::CollectSelection` on its worker.
     selection::FolderTree backupTree;
     selection::FolderTree scheduleTree;
+    bool advancedFullBackup = true;
 };
 
 class Application : public skin::Host {
@@ -81,6 +85,7 @@ private:
     ui::MainFrameActions FrameActions();
     void LoadApplicationData();
     void RegisterPages();
+    bool CollectTreeSelection(selection::ScanResult& files);
 
     StartupParams params_;
     DWORD threadId_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/backup_run.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/destinations.h"
@@ -99,6 +100,17 @@ void StoreCatalogue(const BackupRequest& request, BackupOutcome& outcome) {
     outcome.catalogueStored = StoreCatalogueOfSet(set);
 }
 
+// The selection's bytes without those of the files that failed.
+uint64_t BytesSaved(const selection::ScanResult& files, const BackupSummary& summary) {
+    std::unordered_set<std::wstring> failed;
+    for (const FailedFile& file : summary.failedFiles) failed.insert(file.path);
+    uint64_t bytes = 0;
+    for (const selection::ScannedFolder& folder : files.folders)
+        for (const selection::ScannedFile& file : folder.files)
+            if (!failed.count(file.path)) bytes += file.size;
+    return bytes;
+}
+
 bool IsNameCharacterAllowed(wchar_t c) {
     return c >= 32 && !wcschr(L"\\/:*?\"<>|", c);
 }
@@ -164,6 +176,7 @@ BackupOutcome RunBackup(const BackupRequest& request, const BackupCallbacks& cal
     if (code != 0) return NotCompleted(std::move(outcome), BackupProblem::Stopped);
 
     outcome.setFolder = *setFolder;
+    outcome.bytesSaved = BytesSaved(*request.files, outcome.summary);
     outcome.reportPath = WriteBackupReport(outcome.summary, request.openReport);
     StoreCatalogue(request, outcome);
     return outcome;

@@ -79,6 +79,7 @@ struct BackupOutcome {
     // the times alone.
     BackupSummary summary;
     uint64_t totalSize = 0;                  // of the selection
+    uint64_t bytesSaved = 0;                 // of the files saved (completed runs)
     std::wstring setFolder;                  // the set made (completed runs)
     std::optional<std::wstring> reportPath;  // "BackupReport.txt", when written
     BackupSetRecord catalogue;               // as stored (completed runs)

@@ -1,6 +1,9 @@
 #include "platform/text.h"
 
+// clang-format off
 #include <windows.h>
+#include <shlwapi.h>
+// clang-format on
 
 namespace platform {
 
@@ -57,6 +60,32 @@ bool CopyToFixed(wchar_t* buffer, size_t capacity, std::wstring_view text) {
     text.copy(buffer, text.size());
     buffer[text.size()] = L'\0';
     return true;
+}
+
+std::wstring FillFormat(std::wstring_view format, std::initializer_list<std::wstring> values) {
+    std::wstring text;
+    auto next = values.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+        const wchar_t c = format[i];
+        if (c != L'%' || i + 1 == format.size()) {
+            text += c;
+            continue;
+        }
+        const wchar_t mark = format[++i];
+        if (mark == L's' || mark == L'd') {
+            if (next != values.end()) text += *next++;
+        } else {
+            if (mark != L'%') text += c;
+            text += mark;
+        }
+    }
+    return text;
+}
+
+std::wstring ByteSizeText(uint64_t bytes) {
+    wchar_t buffer[64] = {};
+    StrFormatByteSizeW(static_cast<LONGLONG>(bytes), buffer, 64);
+    return buffer;
 }
 
 }  // namespace platform

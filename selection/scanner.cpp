@@ -264,6 +264,7 @@ public:
         FolderListing listing = context_.lister ? context_.lister(base, context_.rules.filterHiddenFiles, attributes)
                                                 : ListFolder(base, context_.rules.filterHiddenFiles, attributes);
         if (listing.error) Skip(base, EntryKind::Folder, SkipReason::FolderUnreadable, listing.error);
+        if (context_.counters) context_.counters->Entered(base);
         ScannedFolder current{base, {}};
         for (ListedEntry& entry : listing.entries) {
             if (Stopped()) break;
@@ -325,6 +326,7 @@ private:
         if (entry.TooLong()) return Skip(entry.path, EntryKind::File, SkipReason::PathTooLong);
         ScannedFile file{std::move(entry.path), entry.size, entry.attributes, entry.lastWriteTime, -1};
         Count(extension, file);
+        if (context_.counters) context_.counters->Took(file.size);
         current.files.push_back(std::move(file));
     }
 
@@ -353,6 +355,28 @@ private:
 
 }  // namespace
 
+void ScanCounters::Clear() {
+    files_ = 0;
+    bytes_ = 0;
+    const std::lock_guard guard(lock_);
+    folder_.clear();
+}
+
+void ScanCounters::Took(uint64_t bytes) {
+    files_.fetch_add(1, std::memory_order_relaxed);
+    bytes_.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void ScanCounters::Entered(const std::wstring& folder) {
+    const std::lock_guard guard(lock_);
+    folder_ = folder;
+}
+
+std::wstring ScanCounters::folder() const {
+    const std::lock_guard guard(lock_);
+    return folder_;
+}
+
 bool ScanFolder(const ScanContext& context, const std::wstring& folder, ScanResult& result) {
     return Walk(context, result).Scan(folder, INVALID_FILE_ATTRIBUTES);
 }
@@ -366,6 +390,7 @@ ScanJob::~ScanJob() {
 
 void ScanJob::Reset() {
     result_.Clear();
+    counters_.Clear();
     fullBackup_ = true;
     stop_ = true;
 }
@@ -378,6 +403,7 @@ const CategorySet* ScanJob::CurrentSet() const {
 void ScanJob::Run() {
     if (notifyWindow_) PostMessageW(notifyWindow_, kScanStartedMessage, 1, 1);
     result_.Clear();
+    counters_.Clear();
     const CategorySet* set = CurrentSet();
     if (!set) return;  // filter modes take their files from the folder tree
     ScanContext context;
@@ -388,6 +414,7 @@ void ScanJob::Run() {
     context.rules = rules_;
     context.folders = sources_.folders;
     context.progress = progress_;
+    context.counters = &counters_;
     context.stop = &stop_;
     result_.statistics.categories.resize(set->categories.size());
     for (const SourceDisk& disk : set->diskList) {
@@ -416,12 +443,6 @@ namespace {
 void AppendPadded(std::wstring& line, const std::wstring& field, size_t width) {
     line += field;
     if (field.size() < width) line.append(width - field.size(), L' ');
-}
-
-std::wstring ByteSizeText(uint64_t size) {
-    wchar_t buffer[64] = {};
-    StrFormatByteSizeW(static_cast<LONGLONG>(size), buffer, 64);
-    return buffer;
 }
 
 enum FileListText : int {
@@ -454,7 +475,7 @@ std::wstring FormatFileList(const ScanResult& result, const FileListTexts& texts
         for (const ScannedFile& file : folder.files) {
             const SYSTEMTIME time = platform::ToSystemTime(file.lastWriteTime);
             AppendPadded(text, platform::FileNameOf(file.path), 40);
-            AppendPadded(text, ByteSizeText(file.size), 15);
+            AppendPadded(text, platform::ByteSizeText(file.size), 15);
             AppendPadded(text, platform::FormatUserDate(time) + L" " + platform::FormatUserTime(time), 40);
             text += platform::WithTrailingBackslash(platform::FolderOf(file.path)) + L"\r\n";
         }

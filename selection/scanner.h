@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/slim_lock.h"
 #include "platform/worker_thread.h"
 #include "selection/category.h"
 #include "selection/filters.h"
@@ -117,6 +118,25 @@ struct FolderListing {
 // Called on the scan thread for every file considered, with the folder path.
 using ScanProgress = std::function<void(const std::wstring& folder)>;
 
+// Running totals of a scan: written on the scan thread once per file taken
+// and once per folder entered, read on any thread (a page shows them on a
+// timer, never a message per file).
+class ScanCounters {
+public:
+    void Clear();
+    void Took(uint64_t bytes);
+    void Entered(const std::wstring& folder);
+    [[nodiscard]] uint32_t files() const { return files_.load(std::memory_order_relaxed); }
+    [[nodiscard]] uint64_t bytes() const { return bytes_.load(std::memory_order_relaxed); }
+    [[nodiscard]] std::wstring folder() const;
+
+private:
+    std::atomic<uint32_t> files_{0};
+    std::atomic<uint64_t> bytes_{0};
+    mutable platform::SlimLock lock_;
+    std::wstring folder_;
+};
+
 // The scan of one set: what it reads and what it fills.
 struct ScanContext {
     const CategorySet* set = nullptr;  // category modes
@@ -126,6 +146,7 @@ struct ScanContext {
     ScanRules rules;
     const ScanFolders* folders = nullptr;
     ScanProgress progress;
+    ScanCounters* counters = nullptr;  // none: no running totals
     const std::atomic<bool>* stop = nullptr;
     // How folders are listed; empty means ListFolder. Tests stand in here for
     // what the file system at hand cannot make (junction loops under Wine).
@@ -175,6 +196,8 @@ public:
 
     // Read only while no scan runs.
     [[nodiscard]] const ScanResult& result() const { return result_; }
+    // Any thread, while the scan runs too.
+    [[nodiscard]] const ScanCounters& counters() const { return counters_; }
 
 private:
     void Run();
@@ -189,6 +212,7 @@ private:
     ScanProgress progress_;
     std::atomic<bool> stop_{true};
     ScanResult result_;
+    ScanCounters counters_;
     std::unique_ptr<platform::WorkerThread> thread_;
 };
 

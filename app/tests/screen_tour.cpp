@@ -24,6 +24,7 @@ struct Screen {
     const wchar_t* arguments;                                  // for the program
     std::function<void(Program&, const Control& frame)> walk;  // from the main window to the screen
     const wchar_t* program = L"LmrBackup.exe";                 // in the program folder, else in the tests' folder
+    std::function<void()> prepare = nullptr;                   // before the program starts
 };
 
 // A tile of the home panel opened; the page (or a placeholder) shows.
@@ -98,6 +99,39 @@ Screen Message(const char* file, const wchar_t* arguments) {
             L"shell_gallery.exe"};
 }
 
+// The backup screens' files: C:\LmrTour\source, C:\LmrTour\sets.
+constexpr wchar_t kTourSource[] = L"C:\\LmrTour\\source\\";
+constexpr wchar_t kTourSets[] = L"C:\\LmrTour\\sets\\";
+
+void MakeTourFiles(const std::vector<testkit::FileSpec>& files) {
+    testkit::DeleteTree(L"C:\\LmrTour");
+    testkit::WriteTree(kTourSource, files);
+}
+
+// A sparse video of `bytes`: made at once, copied for a while.
+void MakeSparseVideo(const std::wstring& path, long long bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER size{};
+    size.QuadPart = bytes;
+    SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+}
+
+// The quick backup's search page once its search ended, then "Back Up Now"
+// into the tour's sets folder.
+void BackUpFromSearchPage(const Control& frame, const wchar_t* name) {
+    const Control count = frame.WaitFor(L"view_filenum");
+    windowkit::WaitFor("the search to end", [&] { return !count.Text().empty(); }, 60000);
+    frame.Find(L"edit_harddisc_folder").SetText(kTourSets);
+    frame.Find(L"edit_backup_name").SetText(name);
+    frame.Find(L"butn_backup").Click();
+}
+
+// Held open without sharing while the result screen is made, so the run
+// lists it as not saved.
+HANDLE g_lockedFile = nullptr;
+
 const Screen kScreens[] = {
     {"home-backup", L"", nullptr},
     {"home-restore", L"",
@@ -146,6 +180,33 @@ const Screen kScreens[] = {
      [](Program&, const Control& frame) {
          const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
          SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
+     }},
+    {"backup-searching", L"/Page:2 /Source:Z:\\usr\\share\\",
+     [](Program&, const Control& frame) { (void)frame.WaitFor(L"butn_stopscan"); }, L"shell_gallery.exe"},
+    {"backup-running", L"/Page:2 /Source:C:\\LmrTour\\source\\",
+     [](Program&, const Control& frame) {
+         BackUpFromSearchPage(frame, L"Holiday photos");
+         const Control percent = frame.Find(L"view_percent");
+         windowkit::WaitFor("some progress", [&] { return percent.Visible() && percent.Text() != L"0%"; }, 60000);
+     },
+     L"shell_gallery.exe",
+     [] {
+         MakeTourFiles({{L"Pictures\\beach.jpg", std::string(40'000, 'b')}, {L"Videos\\", ""}});
+         MakeSparseVideo(std::wstring(kTourSource) + L"Videos\\holiday.mp4", 6LL << 30);
+     }},
+    {"backup-result", L"/Page:2 /Source:C:\\LmrTour\\source\\",
+     [](Program& program, const Control& frame) {
+         BackUpFromSearchPage(frame, L"Family");
+         program.WaitForDialog(L"butn_viewreport", 60000);
+     },
+     L"shell_gallery.exe",
+     [] {
+         MakeTourFiles({{L"Pictures\\garden.jpg", std::string(120'000, 'g')},
+                        {L"Pictures\\party.png", std::string(80'000, 'p')},
+                        {L"Music\\song.mp3", std::string(300'000, 'm')},
+                        {L"Pictures\\open in editor.jpg", "busy"}});
+         g_lockedFile = CreateFileW((std::wstring(kTourSource) + L"Pictures\\open in editor.jpg").c_str(),
+                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
      }},
     SetupPage("setup-welcome", {}),
     SetupPage("setup-folder", {L"&Install"}),
@@ -201,6 +262,7 @@ TEST_P(Tour, Screen) {
     ASSERT_TRUE(GetEnvironmentVariableW(L"LMR_TOUR_OUT", out, MAX_PATH)) << "LMR_TOUR_OUT names the output folder";
     const std::wstring folder =
         lstrcmpiW(screen.program, L"LmrBackup.exe") == 0 ? testkit::ProgramFolder() : platform::ModuleFolder();
+    if (screen.prepare) screen.prepare();
     // The pointer stays off the windows, so no control shows its hover look.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     Program program(platform::JoinPath(folder, screen.program), screen.arguments);

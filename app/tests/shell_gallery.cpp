@@ -4,7 +4,8 @@
 // [/Group:restore] (the home panel's restore group) [/Focus:name] (gives a
 // control of the frame the keyboard focus) [/Menu:n] (opens the menu with its
 // nth item lit, 0 for none)
-// [/Dialog:options|filetypes|category|editcategory|format] (a selection dialog).
+// [/Dialog:options|filetypes|category|editcategory|format] (a selection dialog)
+// [/Source:folder] (the quick backup searches only that folder).
 #include <windows.h>
 
 #include <string>
@@ -53,6 +54,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     app::Application application(params);
     if (!application.InitInstance() || !application.mainFrame()) return 1;
     const std::wstring line = commandLine ? commandLine : L"";
+    if (auto source = platform::FindSwitch(line, L"Source")) {
+        application.data().quickSet.diskList = {{1, *source}};
+        application.data().scanJob->SetMode(1);
+        application.data().scanJob->Reset();
+    }
     if (auto page = platform::FindSwitch(line, L"Page")) application.mainFrame()->ShowPage(_wtoi(page->c_str()));
     if (auto group = platform::FindSwitch(line, L"Group"); group && *group == L"restore") {
         application.mainFrame()->Find(L"chck_restore").Raise(tesk_event::kPointerOnto);

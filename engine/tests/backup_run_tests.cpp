@@ -89,6 +89,7 @@ TEST(BackupRun, MakesTheSetWithReportAndCatalogueAndAsksBeforeANumberedName) {
     EXPECT_EQ(2, made.catalogue.backupType);
     EXPECT_EQ(L"summer", made.catalogue.comment);
     EXPECT_EQ(2, made.catalogue.totalFileNum);
+    EXPECT_EQ(300'005u, made.bytesSaved);
 
     // Files and bytes only grow, chunk by chunk inside the large file, and
     // end at the totals.

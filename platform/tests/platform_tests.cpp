@@ -62,6 +62,23 @@ TEST(Text, Utf8AndCase) {
     EXPECT_EQ(small[0], L'\0');
 }
 
+TEST(Text, FillFormatTakesValuesInOrder) {
+    struct Case {
+        const wchar_t* format;
+        std::initializer_list<std::wstring> values;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"%s : %d (%s)", {L"Photos", L"12", L"3.40 MB"}, L"Photos : 12 (3.40 MB)"},
+        {L"%d%% done", {L"40"}, L"40% done"},
+        {L"\"%s\" or \"%s\"?", {L"Set"}, L"\"Set\" or \"\"?"},  // a mark without a value stays empty
+        {L"50% off %x", {}, L"50% off %x"},                    // only %s and %d are marks
+        {L"ends with %", {L"unused"}, L"ends with %"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, FillFormat(c.format, c.values)) << ToUtf8(c.format);
+    EXPECT_EQ(L"1.00 KB", ByteSizeText(1024));
+}
+
 TEST(CommandLine, Switches) {
     const std::wstring line =
         L"\"C:\\P\\LmrBackup.exe\" /ScheduleOnly:\"C:\\Users\\J\u00FCrgen\\My Projects\\a.xml\" "
