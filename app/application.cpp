@@ -10,6 +10,7 @@
 #include "config/package_strings.h"
 #include "engine/catalogue/catalogue.h"
 #include "platform/handle.h"
+#include "platform/process.h"
 #include "platform/special_folders.h"
 #include "selection/category_file.h"
 #include "selection/tree_selection.h"
@@ -136,6 +137,8 @@ ui::MainFrameActions Application::FrameActions() {
         (void)dialog.Run(owner);
     };
     actions.openAbout = [](HWND owner) { ui::AboutBox().Run(owner); };
+    // The tool tells the user itself; a failed start is not reported.
+    actions.startUpdateTool = [] { (void)platform::StartProgram(config::ResolveProgramPath(L"uFreshen.exe")); };
     actions.newestBackupTime = []() -> std::optional<int64_t> {
         std::optional<int64_t> newest;
         for (const engine::BackupSetRecord& record : engine::ListLocalCatalogues()) {

@@ -39,6 +39,9 @@ inline constexpr StringKey kMonitorName{L"Monitor", L"Name", L"uSTMonitor.exe", 
 inline constexpr StringKey kViewAccessories{L"USER", L"TarnBackupViewAccessories",
                                             L"https://velmora.example/lumenar/accessories", 260};
 inline constexpr StringKey kVisitStore{L"USER", L"TarnBackupVisitTarnStore", L"https://velmora.example/store", 260};
+// Where the update tool reads the update description: a path or an http(s) address.
+inline constexpr StringKey kUpdateDescription{L"Update", L"Description",
+                                              L"https://velmora.example/lumenar/update.txt", 520};
 }  // namespace install
 
 // "TarnBackup.ini": per-user values.

@@ -17,6 +17,7 @@
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "selection/filters.h"
 #include "selection/tree_selection.h"
 #include "settings/settings_store.h"
 #include "tests/support/testkit.h"
@@ -302,6 +303,49 @@ TEST(BackupPages, QuickAndPersonalBackupsFromHomeThroughTheSelectionPages) {
         ExpectSetHolds(sets + c.name, L'F', c.expected);
         EXPECT_TRUE(Listed(sets + c.name));
     }
+}
+
+TEST(BackupPages, AdvancedBackupFromHomeThroughTheFolderTree) {
+    const std::wstring source = testkit::CleanTestDrive(L'F');
+    const std::wstring sets = testkit::CleanTestDrive(L'E') + L"Sets\\";
+    testkit::WriteTree(source, {{L"docs\\d.txt", "ticked"}, {L"docs\\skip.txt", "not ticked"}, {L"other\\f.xyz", "ticked"}});
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
+    ASSERT_TRUE(selection::SaveFilterLists({1, {}, {}}));  // no filter: every ticked file
+
+    windowkit::Program program;
+    const Control frame = program.MainWindow();
+    ASSERT_TRUE(frame);
+    frame.Find(L"chck_Ebackup").Click();
+    frame.Find(L"chck_AdBackup").WaitVisible();
+    frame.Find(L"chck_AdBackup").Click();
+    const Control tree = frame.WaitFor(L"tree_select_folder");
+    ASSERT_TRUE(tree);
+    const std::vector<std::wstring> drives = tree.TreeChildren(nullptr);
+    const auto drive = std::find_if(drives.begin(), drives.end(),
+                                    [](const std::wstring& name) { return name.find(L"F:") != std::wstring::npos; });
+    ASSERT_NE(drive, drives.end());
+    constexpr int kTicked = 2;
+    for (const std::vector<std::wstring>& path : {std::vector<std::wstring>{*drive, L"other"},
+                                                  std::vector<std::wstring>{*drive, L"docs", L"d.txt"}}) {
+        HTREEITEM item = nullptr;
+        ASSERT_TRUE(WaitFor("the tree to list " + platform::ToUtf8(path.back()),
+                            [&] { return (item = tree.TreeItem(path)) != nullptr; }));
+        tree.ClickTreeStateImage(item);
+        ASSERT_TRUE(WaitFor("the tick", [&] { return tree.TreeItemStateImage(item) == kTicked; }));
+    }
+    frame.Find(L"butn_next").Click();
+    ASSERT_TRUE(frame.WaitFor(L"butn_backup"));
+    StartBackup(frame, sets, L"Ticked");
+    const Control dialog = program.WaitForDialog(L"butn_viewreport", kRunWaitMs);
+    ASSERT_TRUE(dialog);
+    EXPECT_NE(std::wstring::npos, dialog.Find(L"view_text").Text().find(Text(65)));
+    dialog.Find(L"butn_ok").Click();
+    EXPECT_TRUE(dialog.WaitGone());
+    EXPECT_EQ(0u, program.Close());
+
+    ExpectSetHolds(sets + L"Ticked", L'F', {source + L"docs\\d.txt", source + L"other\\f.xyz"});
+    EXPECT_TRUE(Listed(sets + L"Ticked"));
 }
 
 TEST(BackupPages, ATakenNameIsOfferedNumberedAndTooLittleSpaceStartsNothing) {

@@ -96,6 +96,49 @@ TEST(MainWindow, AboutShowsTheResourceVersionAndClosesOnAPress) {
     EXPECT_EQ(program.Close(), 0u);
 }
 
+// A shown top-level window of another process than `program` that holds `name`.
+Control OtherProgramsWindowHolding(const Program& program, const wchar_t* name) {
+    struct Search {
+        DWORD exclude;
+        const wchar_t* name;
+        HWND found;
+    } search{program.processId(), name, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process != s->exclude && IsWindowVisible(window) && Control(window).Find(s->name).Visible()) {
+                s->found = window;
+            }
+            return s->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return Control(search.found);
+}
+
+// The menu's Check for Updates starts the update tool, which answers in its
+// own window while the frame stays usable (the configured description cannot
+// be reached from the tests).
+TEST(MainWindow, CheckForUpdatesStartsTheUpdateTool) {
+    Program program;
+    const Control frame = program.MainWindow();
+    ASSERT_TRUE(frame);
+    program.ChooseMenuItem(frame.Find(L"Menu1"), 4);  // Check for Updates
+    // The tool runs as a process of its own.
+    Control answer;
+    WaitFor("the update tool's answer", [&] {
+        answer = OtherProgramsWindowHolding(program, L"view_text");
+        return bool(answer);
+    });
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer.Find(L"view_text").Text().find(L"could not be read"), std::wstring::npos);
+    EXPECT_TRUE(frame.Enabled());
+    answer.Find(L"butn_close").Click();
+    EXPECT_TRUE(answer.WaitGone());
+    EXPECT_EQ(program.Close(), 0u);
+}
+
 // The name of the control that has the program's focus once it settles on
 // something other than `previous`.
 std::wstring FocusAfter(const Program& program, const std::wstring& previous) {

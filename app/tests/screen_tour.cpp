@@ -11,6 +11,7 @@
 
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/version_info.h"
 #include "tests/support/testkit.h"
 #include "tests/support/window_kit.h"
 
@@ -91,6 +92,25 @@ Screen SetupPage(const char* file, std::vector<const wchar_t*> labels) {
                 }
             },
             L"..\\Setup.exe"};
+}
+
+// An answer of the update tool to the description file "C:\LmrTour\update.txt"
+// holding `content` ("{installed}" stands for the installed version; none: no file).
+Screen UpdateAnswer(const char* file, std::string content) {
+    auto prepare = [content] {
+        const std::wstring path = L"C:\\LmrTour\\update.txt";
+        CreateDirectoryW(L"C:\\LmrTour", nullptr);
+        DeleteFileW(path.c_str());
+        if (content.empty()) return;
+        std::string text = content;
+        const std::string installed = platform::ToUtf8(platform::ReadVersionString(
+            platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe"), L"FileVersion"));
+        if (const size_t at = text.find("{installed}"); at != std::string::npos) text.replace(at, 11, installed);
+        testkit::WriteFileBytes(path, text);
+    };
+    return {file, L"/Description:C:\\LmrTour\\update.txt",
+            [](Program&, const Control& answer) { answer.Find(L"view_text").WaitVisible(); },
+            L"..\\program\\uFreshen.exe", prepare};
 }
 
 // A message dialog of the shell gallery (a text number and its flag word).
@@ -212,6 +232,9 @@ const Screen kScreens[] = {
     SetupPage("setup-folder", {L"&Install"}),
     SetupPage("setup-progress", {L"&Install", L"&Next >"}),
     SetupPage("setup-finish", {L"&Install", L"&Next >", L"&Finish"}),
+    UpdateAnswer("update-up-to-date", "[Update]\nVersion={installed}\nAddress=https://velmora.example/lumenar/download\n"),
+    UpdateAnswer("update-newer", "[Update]\nVersion=1.2.0.0\nAddress=https://velmora.example/lumenar/download\n"),
+    UpdateAnswer("update-unreadable", ""),
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),

@@ -200,7 +200,6 @@ void BackupRunPage::BackupNow() {
     const engine::BackupOutcome outcome = engine::RunBackup(request, Callbacks());
     if (running_) LeaveRunning();
     if (stopBefore) live_.AskStop();
-    lastOutcome_ = outcome;
     ShowOutcome(outcome);
 }
 

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/backup_run.h"
@@ -89,8 +88,6 @@ public:
     ~BackupRunPage() override;
 
     [[nodiscard]] bool running() const { return running_; }
-    // The outcome of the last run on this page (tests and the tour read it).
-    [[nodiscard]] const std::optional<engine::BackupOutcome>& lastOutcome() const { return lastOutcome_; }
 
     // Starts the run as "Back Up Now" does.
     void BackupNow();
@@ -130,7 +127,6 @@ private:
     ULONGLONG copyStartedAt_ = 0;
     std::unique_ptr<platform::WindowTimer> progressTimer_;
     std::unique_ptr<platform::TaskbarProgress> taskbar_;
-    std::optional<engine::BackupOutcome> lastOutcome_;
 };
 
 }  // namespace ui
