@@ -185,7 +185,13 @@ bool FolderTreeView::Expanding(const NMTREEVIEWW& change) {
         slice.expand = true;
         return true;
     }
-    if (!node || node->isFile || node->state != selection::FolderState::NotListed || pending_.count(node)) return false;
+    if (!node || node->isFile || pending_.count(node)) return false;
+    // A folder the model listed before the control showed it.
+    if (node->state != selection::FolderState::NotListed) {
+        if (!node->children.empty() && !TreeView_GetChild(control_, change.itemNew.hItem))
+            HangIn(change.itemNew.hItem, *node);
+        return false;
+    }
     pending_[node] = change.itemNew.hItem;
     const std::wstring listing = config::LoadPackageString(kListingText);
     TVINSERTSTRUCTW insert{};

@@ -9,3 +9,11 @@ build="${1:-$root/build}"
 export WINEPREFIX="$build/wine/prefix"
 "$root/tools/wine-prefix.sh" "$WINEPREFIX"
 "$wine_bin" "$build/bench/tree_count_bench.exe" 'E:\lmr-tree-bench' </dev/null
+# The 50,000 files of the listing benchmark are laid out from this side: far
+# quicker than through Wine, and their creation is not what is measured.
+list="$build/wine/drives/e/lmr-list-bench"
+if [ ! -e "$list/complete" ]; then
+  mkdir -p "$list"
+  (cd "$list" && seq 0 49999 | sed 's/^/f/;s/$/.txt/' | xargs touch && touch complete)
+fi
+"$wine_bin" "$build/bench/tree_list_bench.exe" 'E:\lmr-list-bench' </dev/null
