@@ -29,6 +29,7 @@
 #include "ui/schedule/reschedule_page.h"
 #include "ui/schedule/run_page.h"
 #include "ui/schedule/schedule_settings_page.h"
+#include "ui/sets/backup_list_dialog.h"
 
 namespace app {
 namespace {
@@ -137,6 +138,7 @@ ui::MainFrameActions Application::FrameActions() {
         data_.scanJob->SetMode(mode);
         data_.scanJob->Reset();
     };
+    actions.openBackupList = [](HWND owner, int mode) { ui::OpenBackupList(owner, mode); };
     actions.openOptions = [this](HWND owner) {
         ui::OptionsDialog dialog(data_.quickSet, data_.personalSet, data_.filters);
         (void)dialog.Run(owner);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/configuration.h"
+#include "engine/catalogue/catalogue.h"
 #include "platform/filetime.h"
 #include "platform/guid.h"
 #include "platform/named_objects.h"
@@ -199,6 +200,78 @@ auto OpenTile(const wchar_t* group, const wchar_t* tile) {
     };
 }
 
+// The sets the backup set list shows: three at their place (in C:\\Backups),
+// one whose disk is not connected, and a damaged catalogue.
+void WriteListedSets() {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), config::kMainProgramName)));
+    testkit::DeleteTree(engine::LocalCatalogueFolder());
+    struct Set {
+        const wchar_t* name;
+        const wchar_t* folder;
+        int64_t size;
+        WORD year, month, day, hour, minute;
+        const wchar_t* comment;
+    };
+    const Set sets[] = {
+        {L"Family Photos", L"C:\\Backups\\Family Photos", 4'823'449'600, 2026, 12, 6, 19, 42,
+         L"Every photo of 2026 before the phone was replaced."},
+        {L"Documents", L"C:\\Backups\\Documents", 218'734'592, 2026, 11, 29, 8, 5, L"Tax papers and letters."},
+        {L"Old Laptop", L"E:\\Backups\\Old Laptop", 96'187'392'000, 2026, 10, 14, 21, 30,
+         L"Everything from the old laptop, on the blue external disk."},
+        {L"Music", L"C:\\Backups\\Music", 12'884'901'888, 2026, 9, 2, 17, 15, L""},
+    };
+    for (const Set& set : sets) {
+        engine::BackupSetRecord record;
+        record.projectName = set.name;
+        record.saveTo = set.folder;
+        record.totalSize = set.size;
+        record.comment = set.comment;
+        const SYSTEMTIME time{set.year, set.month, 0, set.day, set.hour, set.minute};
+        FILETIME stamp{};
+        SystemTimeToFileTime(&time, &stamp);
+        record.backupTime = static_cast<int64_t>(platform::ToTicks(stamp));
+        record.guid = platform::GuidToText(platform::NewGuid().value_or(GUID{}));
+        record.destDozFile = platform::JoinPath(set.folder, L"261206194200.DOZ");
+        if (set.folder[0] == L'C') {
+            (void)platform::CreateFolderTree(set.folder);
+            (void)engine::WriteCatalogue(record, record.destDozFile);
+        }
+        (void)engine::WriteCatalogue(record, engine::NewCatalogueName(engine::LocalCatalogueFolder()).value_or(L""));
+    }
+    testkit::WriteFileBytes(platform::JoinPath(engine::LocalCatalogueFolder(), L"260801120000.DOZ"), "<BACKUPSET");
+}
+
+// No set listed yet.
+void WriteNoSets() {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), config::kMainProgramName)));
+    testkit::DeleteTree(engine::LocalCatalogueFolder());
+}
+
+// The backup set list opened from the home panel in one of its modes.
+Screen BackupList(const char* file, bool restore, int rows = 5) {
+    return {file, L"",
+            [restore, rows](Program& program, const Control& frame) {
+                if (restore) {
+                    frame.Find(L"chck_restore").Click();
+                    frame.Find(L"chck_restorefromhd").WaitVisible();
+                    frame.Find(L"chck_restorefromhd").Click();
+                } else {
+                    frame.Find(L"butn_details").Click();
+                }
+                const Control dialog = program.WaitForDialog(L"butn_browsebackup");
+                if (rows == 0) {
+                    dialog.Find(L"view_empty").WaitVisible();
+                    return;
+                }
+                // The absent set chosen, so that its notice shows.
+                windowkit::WaitFor("the listed sets", [&] { return dialog.Find(L"folder_source").RowCount() == rows; });
+                dialog.Find(L"folder_source").SelectRow(restore ? 2 : 0);
+            },
+            L"LmrBackup.exe", rows == 0 ? WriteNoSets : WriteListedSets};
+}
+
 // A page's button (reached from a home tile) opens a dialog that holds `dialogControl`.
 auto OpenPageDialog(const wchar_t* tile, const wchar_t* button, const wchar_t* dialogControl) {
     return [=](Program& program, const Control& frame) {
@@ -383,6 +456,9 @@ const Screen kScreens[] = {
          const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
          SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
      }},
+    BackupList("backup-list-details", false),
+    BackupList("backup-list-restore", true),
+    BackupList("backup-list-empty", true, 0),
     {"backup-searching", L"/Page:2 /Source:Z:\\usr\\share\\",
      [](Program&, const Control& frame) { (void)frame.WaitFor(L"butn_stopscan"); }, L"shell_gallery.exe"},
     {"backup-running", L"/Page:2 /Source:C:\\LmrTour\\source\\",
@@ -474,9 +550,9 @@ TEST_P(Tour, Screen) {
     ASSERT_TRUE(GetEnvironmentVariableW(L"LMR_TOUR_OUT", out, MAX_PATH)) << "LMR_TOUR_OUT names the output folder";
     const std::wstring folder =
         lstrcmpiW(screen.program, L"LmrBackup.exe") == 0 ? testkit::ProgramFolder() : platform::ModuleFolder();
-    if (screen.prepare) screen.prepare();
     // The pointer stays off the windows, so no control shows its hover look.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    if (screen.prepare) screen.prepare();
     struct Restore {
         std::function<void()> action;
         ~Restore() {

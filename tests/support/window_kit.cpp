@@ -352,6 +352,20 @@ void Control::SelectRow(int row) const {
     Send(window_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
+void Control::ExtendSelection(int row) const {
+    if (!Reachable("extend the selection of")) return;
+    if (RowMessagesOf(window_) || row < 0 || row >= RowCount()) {
+        ADD_FAILURE() << label() << " is no list view with a row " << row;
+        return;
+    }
+    RemoteMemory memory(window_, sizeof(LVITEMW));
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = LVIS_SELECTED;
+    memory.Write(0, &item, sizeof(item));
+    Send(window_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory.at(0)));
+}
+
 void Control::DoubleClickRow(int row) const {
     SelectRow(row);
     if (!window_ || row < 0 || row >= RowCount()) return;
