@@ -18,12 +18,18 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/worker_thread.h"
+#include "schedule/history_rows.h"
 #include "skinengine/tesk.h"
 #include "ui/backup/backup_pages.h"
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/pages/backup_select_page.h"
 #include "ui/pages/category_select_page.h"
+#include "ui/schedule/history_page.h"
+#include "ui/schedule/reschedule_page.h"
+#include "ui/schedule/run_page.h"
+#include "ui/schedule/schedule_settings_page.h"
+#include "ui/sets/backup_list_dialog.h"
 
 namespace app {
 namespace {
@@ -132,6 +138,7 @@ ui::MainFrameActions Application::FrameActions() {
         data_.scanJob->SetMode(mode);
         data_.scanJob->Reset();
     };
+    actions.openBackupList = [](HWND owner, int mode) { ui::OpenBackupList(owner, mode); };
     actions.openOptions = [this](HWND owner) {
         ui::OptionsDialog dialog(data_.quickSet, data_.personalSet, data_.filters);
         (void)dialog.Run(owner);
@@ -145,6 +152,12 @@ ui::MainFrameActions Application::FrameActions() {
             if (!newest || record.backupTime > *newest) newest = record.backupTime;
         }
         return newest;
+    };
+    actions.scheduleNotice = []() -> std::optional<std::wstring> {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        const std::optional<schedule::ScheduleListing> listing = schedule::ReadScheduleListing(now);
+        return listing ? schedule::OverdueNotice(listing->rows, now) : std::nullopt;
     };
     return actions;
 }
@@ -181,6 +194,47 @@ bool Application::CollectTreeSelection(selection::ScanResult& files) {
     return true;
 }
 
+// The scheduling pages: the history, the schedule wizards (the selection pages
+// again with their own route, 8 quick and 10 personal, 12 advanced, each
+// followed by its schedule step), editing and running.
+void Application::RegisterSchedulePages() {
+    ui::MainFrame& frame = *mainFrame_;
+    const ui::SelectionContext context{&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()};
+    frame.SetPageFactory(8, ui::QuickSelectPage::Factory(context, {.backPage = ui::kHistoryPage, .nextPage = 9}));
+    frame.SetPageFactory(10, ui::PersonalSelectPage::Factory(context, {.backPage = ui::kHistoryPage, .nextPage = 11}));
+    frame.SetPageFactory(ui::kHistoryPage, [this](ui::MainFrame& f, int number, skin::Control layer) {
+        return ui::HistoryPage::Make(f, number, layer, [this, &f](int scanMode, int page) {
+            data_.scanJob->SetMode(scanMode);
+            data_.scanJob->Reset();
+            f.ShowPage(page);
+        });
+    });
+    const auto categorySelection = [this](selection::SetIndex set, int32_t kind) {
+        return [this, set, kind]() -> std::optional<ui::WizardSelection> {
+            ui::WizardSelection chosen;
+            chosen.kind = kind;
+            chosen.incremental = !data_.scanJob->fullBackup();
+            chosen.categoryFile = selection::ResolveCategoryFile(set);
+            return chosen;
+        };
+    };
+    const struct {
+        int page, previous;
+        ui::WizardSelectionSource selection;
+    } steps[] = {
+        {9, 8, categorySelection(selection::SetIndex::Quick, project::kQuickCategoryProject)},
+        {11, 10, categorySelection(selection::SetIndex::Personal, project::kPersonalCategoryProject)},
+        {13, 12, [this] { return treeSelection_ ? treeSelection_() : std::nullopt; }},
+    };
+    for (const auto& step : steps) {
+        frame.SetPageFactory(step.page, [step](ui::MainFrame& f, int number, skin::Control layer) {
+            return ui::ScheduleSettingsPage::Make(f, number, layer, step.previous, step.selection);
+        });
+    }
+    frame.SetPageFactory(ui::kReschedulePage, &ui::ReschedulePage::Make);
+    frame.SetPageFactory(ui::kRunPage, &ui::RunPage::Make);
+}
+
 // A file that cannot be read leaves its part empty; the pages report it when
 // they need it.
 void Application::LoadApplicationData() {
@@ -215,6 +269,7 @@ bool Application::InitInstance() {
     settings::SettingsStore().LoadInto(data_.quickSet, data_.personalSet);
     mainFrame_ = std::make_unique<ui::MainFrame>(FrameActions());
     RegisterPages();
+    RegisterSchedulePages();
     if (!mainFrame_->CreateAndShow(params_.showCommand)) mainFrame_.reset();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "selection/folder_tree.h"
 #include "selection/scanner.h"
 #include "ui/main_frame.h"
+#include "ui/schedule/schedule_settings_page.h"
 #include "ui/skin/host.h"
 
 namespace app {
@@ -79,10 +80,14 @@ public:
     [[nodiscard]] const std::vector<TeskHandle>& plugins() const { return plugins_; }
     [[nodiscard]] TeskHandle resourcePackage() const { return resourcePackage_.get(); }
     [[nodiscard]] ApplicationData& data() { return data_; }
+    // What the advanced wizard's selection page ticked, for its schedule step
+    // (page 13).
+    void SetTreeSelection(ui::WizardSelectionSource source) { treeSelection_ = std::move(source); }
 
 private:
     [[nodiscard]] std::wstring UiFolder() const;
     ui::MainFrameActions FrameActions();
+    void RegisterSchedulePages();
     void LoadApplicationData();
     void RegisterPages();
     bool CollectTreeSelection(selection::ScanResult& files);
@@ -97,6 +102,7 @@ private:
     std::vector<TeskHandle> plugins_;
     ApplicationData data_;
     std::unique_ptr<ui::MainFrame> mainFrame_;
+    ui::WizardSelectionSource treeSelection_;
     HWND mainWindow_ = nullptr;
     CRITICAL_SECTION windowListGuard_;
     std::vector<HWND> windows_;

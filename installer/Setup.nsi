@@ -174,6 +174,19 @@ SectionEnd
 
 Section "-un.Program"
   Call un.EndRunningPrograms
+  ; A monitor that was still starting had no window to close yet: close it
+  ; once it shows, so its file can go; failing that, at the next restart.
+  ${For} $R0 1 20
+    ClearErrors
+    Delete "$INSTDIR\${MONITOR}"
+    ${IfNot} ${Errors}
+      ${Break}
+    ${EndIf}
+    Sleep 500
+    StrCpy $0 "${MONITOR_WINDOW_CLASS}"
+    Call un.CloseWindowOfClass
+  ${Next}
+  Delete /REBOOTOK "$INSTDIR\${MONITOR}"
   DeleteRegValue HKLM "${RUN_KEY}" "${RUN_VALUE}"
   Delete "$SMPROGRAMS\${PRODUCT}\*.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"

@@ -8,32 +8,10 @@
 namespace monitor {
 namespace {
 
-constexpr uint64_t kTicksPerDay = 86400 * platform::kTicksPerSecond;
-
 // 0 for a time that is not a valid date (a node that never ran is all zero).
 uint64_t Ticks(const SYSTEMTIME& time) {
     FILETIME result{};
     return SystemTimeToFileTime(&time, &result) ? platform::ToTicks(result) : 0;
-}
-
-SYSTEMTIME FromTicks(uint64_t ticks) {
-    return platform::ToSystemTime(platform::FromTicks(ticks));
-}
-
-std::optional<SYSTEMTIME> LastMonthly(const schedule::ScheduleNode& node, const SYSTEMTIME& now, uint64_t nowTicks) {
-    const int wanted = node.startTime.wDay;
-    if (wanted < 1) return std::nullopt;
-    SYSTEMTIME run = schedule::WithTimeOfDay(now, node.startTime);
-    run.wDay = static_cast<WORD>(std::min(wanted, schedule::DaysInMonth(run.wYear, run.wMonth)));
-    if (Ticks(run) <= nowTicks) return run;
-    if (run.wMonth == 1) {
-        run.wMonth = 12;
-        --run.wYear;
-    } else {
-        --run.wMonth;
-    }
-    run.wDay = static_cast<WORD>(std::min(wanted, schedule::DaysInMonth(run.wYear, run.wMonth)));
-    return run;
 }
 
 std::wstring Definition(const schedule::ScheduleNode& node) {
@@ -50,39 +28,6 @@ std::wstring Key(const wchar_t* nodeId) {
 
 }  // namespace
 
-std::optional<SYSTEMTIME> LastDueTime(const schedule::ScheduleNode& node, const SYSTEMTIME& nowGiven) {
-    const uint64_t nowTicks = Ticks(nowGiven);
-    if (nowTicks == 0) return std::nullopt;
-    const SYSTEMTIME now = FromTicks(nowTicks);  // with its day of week
-    std::optional<SYSTEMTIME> due;
-    switch (node.scheduleType) {
-        case schedule::kOnce:
-            if (Ticks(node.startTime) <= nowTicks) due = node.startTime;
-            break;
-        case schedule::kDaily: {
-            uint64_t run = Ticks(schedule::WithTimeOfDay(now, node.startTime));
-            if (run > nowTicks) run -= kTicksPerDay;
-            due = FromTicks(run);
-            break;
-        }
-        case schedule::kWeekly: {
-            const int back = ((now.wDayOfWeek - node.weekDay) % 7 + 7) % 7;
-            uint64_t run =
-                Ticks(schedule::WithTimeOfDay(now, node.startTime)) - static_cast<uint64_t>(back) * kTicksPerDay;
-            if (run > nowTicks) run -= 7 * kTicksPerDay;
-            due = FromTicks(run);
-            break;
-        }
-        case schedule::kMonthly:
-            due = LastMonthly(node, now, nowTicks);
-            break;
-        default:
-            break;
-    }
-    if (due && Ticks(*due) == 0) return std::nullopt;
-    return due;
-}
-
 void RunPlanner::SetEntries(std::vector<WatchedEntry> entries, const SYSTEMTIME& now) {
     const uint64_t nowTicks = Ticks(now);
     for (const WatchedEntry& entry : entries) {
@@ -98,7 +43,7 @@ std::vector<DueRun> RunPlanner::DueRuns(const SYSTEMTIME& now) const {
     std::vector<DueRun> due;
     for (const WatchedEntry& entry : entries_) {
         if (!entry.node.enabled) continue;
-        const std::optional<SYSTEMTIME> last = LastDueTime(entry.node, now);
+        const std::optional<SYSTEMTIME> last = schedule::LastDueTime(entry.node, now);
         if (!last) continue;
         const std::wstring key = Key(entry.node.nodeId);
         uint64_t floor = std::max(Ticks(entry.node.lastRunTime), entry.createdAt);

@@ -16,10 +16,6 @@
 
 namespace monitor {
 
-// The latest time at or before `now` at which the entry falls due (the
-// counterpart of NextRun); nullopt for a one-time entry still ahead.
-[[nodiscard]] std::optional<SYSTEMTIME> LastDueTime(const schedule::ScheduleNode& node, const SYSTEMTIME& now);
-
 struct WatchedEntry {
     schedule::ScheduleNode node;
     // When the entry's project was made (local ticks); a time before it is no

@@ -34,9 +34,9 @@ std::wstring FormatUserDate(const SYSTEMTIME& time) {
     return length > 0 ? std::wstring(buffer) : std::wstring();
 }
 
-std::wstring FormatUserTime(const SYSTEMTIME& time) {
+std::wstring FormatUserTime(const SYSTEMTIME& time, DWORD flags) {
     wchar_t buffer[128] = {};
-    const int length = GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &time, nullptr, buffer, 128);
+    const int length = GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, flags, &time, nullptr, buffer, 128);
     return length > 0 ? std::wstring(buffer) : std::wstring();
 }
 

@@ -19,6 +19,7 @@ inline constexpr uint64_t kTicksPerMinute = 60 * kTicksPerSecond;
 
 // The user's short date and time formats (GetDateFormatEx / GetTimeFormatEx).
 [[nodiscard]] std::wstring FormatUserDate(const SYSTEMTIME& time);
-[[nodiscard]] std::wstring FormatUserTime(const SYSTEMTIME& time);
+// `flags` are GetTimeFormatEx's (TIME_NOSECONDS ...).
+[[nodiscard]] std::wstring FormatUserTime(const SYSTEMTIME& time, DWORD flags = 0);
 
 }  // namespace platform

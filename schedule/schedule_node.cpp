@@ -81,6 +81,26 @@ SYSTEMTIME NextMonthly(const SYSTEMTIME& start, const SYSTEMTIME& now) {
     return Normalized(result);
 }
 
+SYSTEMTIME FromTicksLocal(uint64_t ticks) {
+    return platform::ToSystemTime(platform::FromTicks(ticks));
+}
+
+std::optional<SYSTEMTIME> LastMonthly(const ScheduleNode& node, const SYSTEMTIME& now, uint64_t nowTicks) {
+    const int wanted = node.startTime.wDay;
+    if (wanted < 1) return std::nullopt;
+    SYSTEMTIME run = WithTimeOfDay(now, node.startTime);
+    run.wDay = static_cast<WORD>(std::min(wanted, DaysInMonth(run.wYear, run.wMonth)));
+    if (Ticks(run) <= nowTicks) return run;
+    if (run.wMonth == 1) {
+        run.wMonth = 12;
+        --run.wYear;
+    } else {
+        --run.wMonth;
+    }
+    run.wDay = static_cast<WORD>(std::min(wanted, DaysInMonth(run.wYear, run.wMonth)));
+    return run;
+}
+
 }  // namespace
 
 ScheduleNode ClearedScheduleNode() {
@@ -164,6 +184,39 @@ SYSTEMTIME NextRun(const ScheduleNode& node, const SYSTEMTIME& time) {
         default:
             return node.startTime;
     }
+}
+
+std::optional<SYSTEMTIME> LastDueTime(const ScheduleNode& node, const SYSTEMTIME& nowGiven) {
+    const uint64_t nowTicks = Ticks(nowGiven);
+    if (nowTicks == 0) return std::nullopt;
+    const SYSTEMTIME now = FromTicksLocal(nowTicks);  // with its day of week
+    std::optional<SYSTEMTIME> due;
+    switch (node.scheduleType) {
+        case kOnce:
+            if (Ticks(node.startTime) <= nowTicks) due = node.startTime;
+            break;
+        case kDaily: {
+            uint64_t run = Ticks(WithTimeOfDay(now, node.startTime));
+            if (run > nowTicks) run -= kTicksPerDay;
+            due = FromTicksLocal(run);
+            break;
+        }
+        case kWeekly: {
+            const int back = ((now.wDayOfWeek - node.weekDay) % 7 + 7) % 7;
+            uint64_t run =
+                Ticks(WithTimeOfDay(now, node.startTime)) - static_cast<uint64_t>(back) * kTicksPerDay;
+            if (run > nowTicks) run -= 7 * kTicksPerDay;
+            due = FromTicksLocal(run);
+            break;
+        }
+        case kMonthly:
+            due = LastMonthly(node, now, nowTicks);
+            break;
+        default:
+            break;
+    }
+    if (due && Ticks(*due) == 0) return std::nullopt;
+    return due;
 }
 
 bool IsScheduleTimeAcceptable(int32_t scheduleType, const SYSTEMTIME& date, const SYSTEMTIME& time,

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,10 @@ static_assert(sizeof(ScheduleNode) == 1612, "exchanged as a block");
 // When the entry runs next, seen from `now` (local time). A one-time entry
 // keeps its start time even when it lies in the past.
 [[nodiscard]] SYSTEMTIME NextRun(const ScheduleNode& node, const SYSTEMTIME& now);
+
+// The latest time at or before `now` at which the entry falls due (the
+// counterpart of NextRun); nullopt for a one-time entry still ahead.
+[[nodiscard]] std::optional<SYSTEMTIME> LastDueTime(const ScheduleNode& node, const SYSTEMTIME& now);
 
 // A one-time schedule must not lie before `now`: the picked date with the
 // picked hour and minute (seconds 0). Other types are always accepted.

@@ -192,6 +192,14 @@ void DrawPicture(HDC dc, Canvas& c, const std::wstring& name, float x, float y, 
         c.StrokeLines({{cx - s * 0.18f, cy - s * 0.1f}, {cx - s * 0.18f, cy + s * 0.24f}, {cx + s * 0.18f, cy + s * 0.24f},
                        {cx + s * 0.18f, cy - s * 0.1f}},
                       s * 0.07f, ink);
+    } else if (name == L"up" || name == L"down") {
+        const float d = name == L"up" ? -s * 0.08f : s * 0.08f;
+        c.StrokeLines({{cx - s * 0.16f, cy - d}, {cx, cy + d}, {cx + s * 0.16f, cy - d}}, frameLine, ink);
+    } else if (name == L"calendar") {
+        const float w = s * 0.22f, top = cy - s * 0.16f, bottom = cy + s * 0.22f;
+        c.StrokeLines({{cx - w, top}, {cx + w, top}, {cx + w, bottom}, {cx - w, bottom}}, frameLine, ink, true);
+        c.StrokeLines({{cx - w, cy - s * 0.04f}, {cx + w, cy - s * 0.04f}}, frameLine, ink);
+        for (float dx : {-0.1f, 0.1f}) c.StrokeLines({{cx + s * dx, top - s * 0.08f}, {cx + s * dx, top + s * 0.04f}}, frameLine, ink);
     } else if (name == L"grip") {
         const float dot = s * 0.07f, step = s * 0.26f;
         for (int row = 0; row < 3; ++row) {

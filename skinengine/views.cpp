@@ -472,6 +472,7 @@ WindowKind KindOfWindow(const View& view) {
         case Kind::Edit:
             return {L"EDIT",
                     WS_BORDER | tab | (view.readOnly ? ES_READONLY : 0) |
+                        (view.align == L"center" ? ES_CENTER : view.align == L"right" ? ES_RIGHT : 0) |
                         (view.multiline ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL : ES_AUTOHSCROLL)};
         case Kind::List:
             return {L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | tab};

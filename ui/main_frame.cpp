@@ -248,6 +248,9 @@ bool MainFrame::RefreshHome() {
         status = config::LoadPackageString(kNoBackupString);
     }
     Find(L"view_data").SetText(status);
+    const std::optional<std::wstring> notice = actions_.scheduleNotice ? actions_.scheduleNotice() : std::nullopt;
+    Find(L"view_notice").SetText(notice.value_or(L""));
+    Find(L"cata_notice").Show(notice.has_value());
     if (!config::GetInstallSwitch(config::install::kShowDlgAlways)) Find(L"butn_details").Enable(newest.has_value());
     return newest.has_value();
 }
@@ -341,9 +344,22 @@ bool MainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
                 return true;
             }
             return SkinWindow::HandleMessage(message, wParam, lParam, result);
+        case WM_TIMECHANGE:
+        case WM_DEVICECHANGE:
+            OfferToPages(message, wParam, lParam, result);
+            return SkinWindow::HandleMessage(message, wParam, lParam, result);
         default:
+            if (message >= WM_APP && OfferToPages(message, wParam, lParam, result)) return true;
             return SkinWindow::HandleMessage(message, wParam, lParam, result);
     }
+}
+
+bool MainFrame::OfferToPages(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    bool handled = false;
+    for (auto& page : pages_) {
+        if (page && page->HandleFrameMessage(message, wParam, lParam, result)) handled = true;
+    }
+    return handled;
 }
 
 // Pages leave the page layer while it still exists.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ui/page.h"
 #include "ui/skin_window.h"
@@ -27,6 +28,8 @@ struct MainFrameActions {
     // The time (FILETIME ticks, local) of the newest backup set; none when
     // no set is listed.
     std::function<std::optional<int64_t>()> newestBackupTime;
+    // A schedule that did not keep its promise, in words; none when all did.
+    std::function<std::optional<std::wstring>()> scheduleNotice;
 };
 
 class MainFrame : public SkinWindow {
@@ -73,6 +76,7 @@ private:
     void LayOutPageLayer();
     void GoHomeTo(bool backupGroup);
     void ClampToWorkArea(WINDOWPOS& position) const;
+    bool OfferToPages(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     MainFrameActions actions_;
     std::array<PageFactory, kPageCount + 1> factories_{};

@@ -2,6 +2,8 @@
 // A page of the main frame: a view built from its own layout and shown in the
 // frame's page layer ("displaylayer"). Created on first showing, it lives as
 // long as the frame. Runs on the user-interface thread.
+#include <windows.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,10 @@ public:
     virtual ~Page() = default;
     virtual void Show() = 0;
     virtual void Hide() = 0;
+    // A message of the main window that pages follow (WM_APP and above,
+    // WM_TIMECHANGE, WM_DEVICECHANGE); every created page is offered it,
+    // shown or not. True when the page answered it in `result`.
+    virtual bool HandleFrameMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
     // The page's name, shown in the frame's title band while it is shown.
     [[nodiscard]] virtual std::wstring Title() const { return {}; }
     // True for a page shown beside the frame's left bar rather than over it.

@@ -32,7 +32,7 @@ TEST(MainWindow, EachHomeEntryOpensAndComesBackHome) {
         const wchar_t* group;  // the left bar's entry that shows the tile's group
         const wchar_t* groupPanel;
         const wchar_t* tile;
-        bool opensPage;  // false: opens nothing yet, home stays
+        bool opensPage;  // false: opens the backup set list over home
     } entries[] = {
         {L"chck_Ebackup", L"Ebackup", L"chck_photosvideos", true},
         {L"chck_Ebackup", L"Ebackup", L"chck_personal", true},
@@ -48,8 +48,11 @@ TEST(MainWindow, EachHomeEntryOpensAndComesBackHome) {
         EXPECT_TRUE(WaitFor("the group's entry to be lit", [&] { return frame.Find(entry.group).Checked(); }));
         tile.Click();
         if (!entry.opensPage) {
+            const Control list = program.WaitForDialog(L"butn_browsebackup");
             EXPECT_TRUE(WaitFor("the program to take the click", [&] { return !tile.Checked(); }));
             EXPECT_TRUE(AtHome(frame));
+            list.Find(L"butn_cancel").Click();
+            EXPECT_TRUE(list.WaitGone());
             continue;
         }
         ASSERT_TRUE(WaitFor("a page", [&] { return !AtHome(frame); }));

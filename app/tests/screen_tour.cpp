@@ -5,13 +5,24 @@
 // screen. A walk fails like a test when its screen does not come up.
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
+#include "engine/catalogue/catalogue.h"
+#include "platform/filetime.h"
+#include "platform/guid.h"
+#include "platform/named_objects.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/version_info.h"
+#include "schedule/run/run_record.h"
+#include "schedule/schedule_file.h"
+#include "schedule/schedule_notification.h"
+#include "schedule/scheduled_project.h"
 #include "tests/support/testkit.h"
 #include "tests/support/window_kit.h"
 
@@ -26,7 +37,158 @@ struct Screen {
     std::function<void(Program&, const Control& frame)> walk;  // from the main window to the screen
     const wchar_t* program = L"LmrBackup.exe";                 // in the program folder, else in the tests' folder
     std::function<void()> prepare = nullptr;                   // before the program starts
+    std::function<void()> restore = nullptr;                   // after the picture
 };
+
+// Scheduled projects in every state the history page shows, made once in the
+// tour's profile: on, off, running (its running event set here), not
+// completed, and missed (a due time passed long after the project was made,
+// without a run). The monitor is kept from starting, so nothing runs by itself.
+void MakeSchedules() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    static const platform::NamedMutex noMonitor(schedule::MonitorWindowIdentity().className + L"$", true);
+    static const testkit::TempFolder root;
+    const std::wstring source = root / L"Documents", sets = root / L"Backups";
+    std::vector<testkit::FileSpec> files;
+    for (int i = 0; i < 2000; ++i) files.push_back({L"letters\\letter" + std::to_wstring(i) + L".txt", std::string(32768, 'x')});
+    testkit::WriteTree(source, files);
+    CoInitialize(nullptr);
+    const std::wstring program = testkit::ProgramFolder();
+    config::SetConfiguration(config::ResolveConfiguration(program, platform::JoinPath(program, L"LmrBackup.exe")));
+
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const auto daysAgo = [&](int days, WORD hour) {
+        SYSTEMTIME t = platform::ToSystemTime(platform::FromTicks(platform::ToTicks(platform::ToFileTime(now)) -
+                                                                  days * 86'400 * platform::kTicksPerSecond));
+        t.wHour = hour;
+        t.wMinute = t.wSecond = t.wMilliseconds = 0;
+        return platform::ToSystemTime(platform::ToFileTime(t));
+    };
+    const SYSTEMTIME yesterday = daysAgo(1, 5);
+    struct Row {
+        const wchar_t* name;
+        schedule::ScheduleChoice choice;
+        SYSTEMTIME lastRun;
+        int32_t result;
+        bool running, off, madeLongAgo, ranWhenDue = false;
+    } rows[] = {
+        {L"Family Photos", {schedule::kDaily, yesterday, 0}, {}, 0, false, false, false, true},
+        {L"Music", {schedule::kMonthly, daysAgo(0, 21), 0}, {}, 0, false, true, false},
+        {L"Documents", {schedule::kWeekly, daysAgo(0, 20), 3}, daysAgo(7, 20), 0, true, false, false},
+        {L"Tax Papers", {schedule::kWeekly, yesterday, yesterday.wDayOfWeek}, yesterday, 1, false, false, false},
+        {L"Videos", {schedule::kWeekly, yesterday, yesterday.wDayOfWeek}, daysAgo(8, 5), 0, false, false, true},
+    };
+    static std::vector<platform::UniqueHandle> runningEvents;
+    for (const Row& row : rows) {
+        project::ProjectRecord record;
+        record.projectId = *platform::NewGuid();
+        record.projectName = row.name;
+        record.destType = 1;
+        record.destPath = sets;
+        if (schedule::SaveTreeProject(record, project::ContentTreeFromDriveRoot({source, project::ContentState::Whole}),
+                                      row.choice) != schedule::ProjectSaveResult::Saved)
+            continue;
+        schedule::ScheduleFile file;
+        if (!file.Load()) continue;
+        schedule::ScheduleNode node = file.Enumerate().back();
+        if (row.lastRun.wYear) {
+            node.lastRunTime = row.lastRun;
+            node.lastResult = row.result;
+        }
+        if (row.ranWhenDue) {
+            const std::optional<SYSTEMTIME> due = schedule::LastDueTime(node, now);
+            if (due) node.lastRunTime = platform::ToSystemTime(platform::FromTicks(
+                         platform::ToTicks(platform::ToFileTime(*due)) + 42 * platform::kTicksPerSecond));
+        }
+        node.enabled = row.off ? 0 : 1;
+        (void)file.AddOrReplace(node);
+        (void)file.Save();
+        if (row.madeLongAgo) {
+            platform::UniqueHandle project(CreateFileW(node.projectFile, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                                       OPEN_EXISTING, 0, nullptr));
+            FILETIME utc{};
+            GetSystemTimeAsFileTime(&utc);
+            utc = platform::FromTicks(platform::ToTicks(utc) - 30ULL * 86'400 * platform::kTicksPerSecond);
+            SetFileTime(project.get(), &utc, nullptr, nullptr);
+        }
+        if (row.running) {
+            runningEvents.emplace_back(CreateEventW(nullptr, TRUE, TRUE, platform::GuidToText(record.projectId).c_str()));
+        }
+    }
+}
+
+// The history page with the schedules above, and a row picked.
+void OpenHistory(Program&, const Control& frame) {
+    frame.Find(L"chck_Ebackup").Click();
+    frame.Find(L"chck_schedule").WaitVisible();
+    frame.Find(L"chck_schedule").Click();
+    const Control list = frame.WaitFor(L"listview_history");
+    windowkit::WaitFor("the scheduled backups", [&] { return list.RowCount() >= 5; });
+}
+
+// The row of `name` on the history page selected.
+Control PickSchedule(const Control& frame, const std::wstring& name) {
+    const Control list = frame.Find(L"listview_history");
+    for (int row = 0; row < list.RowCount(); ++row) {
+        if (list.RowText(row) == name) list.SelectRow(row);
+    }
+    return list;
+}
+
+// The edit page of a schedule, under the clock of the prepared locale.
+void EditSchedule(Program& program, const Control& frame) {
+    OpenHistory(program, frame);
+    PickSchedule(frame, L"Tax Papers");
+    windowkit::WaitFor("the edit button", [&] { return frame.Find(L"butn_edit").Enabled(); });
+    frame.Find(L"butn_edit").Click();
+    frame.WaitFor(L"butn_ok").WaitVisible();
+}
+
+// The user's clock set to 24 hours for the program started next, and put
+// back after the picture.
+struct SavedValue {
+    std::wstring name, value;
+    bool present;
+};
+std::vector<SavedValue>& SavedClock() {
+    static std::vector<SavedValue> saved;
+    return saved;
+}
+constexpr wchar_t kInternational[] = L"Control Panel\\International";
+
+void SetTwentyFourHourClock() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kInternational, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    SavedClock().clear();
+    for (const auto& [name, value] : {std::pair<std::wstring, std::wstring>{L"iTime", L"1"}, {L"sTimeFormat", L"HH:mm:ss"},
+                                      {L"sShortTime", L"HH:mm"}, {L"iTLZero", L"1"}}) {
+        wchar_t old[80] = {};
+        DWORD size = sizeof(old);
+        const bool present = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) ==
+                             ERROR_SUCCESS;
+        SavedClock().push_back({name, old, present});
+        RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+    RegCloseKey(key);
+}
+
+void RestoreClock() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kInternational, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    for (const SavedValue& value : SavedClock()) {
+        if (value.present) {
+            RegSetValueExW(key, value.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.value.c_str()),
+                           static_cast<DWORD>((value.value.size() + 1) * sizeof(wchar_t)));
+        } else {
+            RegDeleteValueW(key, value.name.c_str());
+        }
+    }
+    RegCloseKey(key);
+}
 
 // A tile of the home panel opened; the page (or a placeholder) shows.
 auto OpenTile(const wchar_t* group, const wchar_t* tile) {
@@ -36,6 +198,78 @@ auto OpenTile(const wchar_t* group, const wchar_t* tile) {
         frame.Find(tile).Click();
         frame.Find(L"displaylayer").WaitVisible();
     };
+}
+
+// The sets the backup set list shows: three at their place (in C:\\Backups),
+// one whose disk is not connected, and a damaged catalogue.
+void WriteListedSets() {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), config::kMainProgramName)));
+    testkit::DeleteTree(engine::LocalCatalogueFolder());
+    struct Set {
+        const wchar_t* name;
+        const wchar_t* folder;
+        int64_t size;
+        WORD year, month, day, hour, minute;
+        const wchar_t* comment;
+    };
+    const Set sets[] = {
+        {L"Family Photos", L"C:\\Backups\\Family Photos", 4'823'449'600, 2026, 12, 6, 19, 42,
+         L"Every photo of 2026 before the phone was replaced."},
+        {L"Documents", L"C:\\Backups\\Documents", 218'734'592, 2026, 11, 29, 8, 5, L"Tax papers and letters."},
+        {L"Old Laptop", L"E:\\Backups\\Old Laptop", 96'187'392'000, 2026, 10, 14, 21, 30,
+         L"Everything from the old laptop, on the blue external disk."},
+        {L"Music", L"C:\\Backups\\Music", 12'884'901'888, 2026, 9, 2, 17, 15, L""},
+    };
+    for (const Set& set : sets) {
+        engine::BackupSetRecord record;
+        record.projectName = set.name;
+        record.saveTo = set.folder;
+        record.totalSize = set.size;
+        record.comment = set.comment;
+        const SYSTEMTIME time{set.year, set.month, 0, set.day, set.hour, set.minute};
+        FILETIME stamp{};
+        SystemTimeToFileTime(&time, &stamp);
+        record.backupTime = static_cast<int64_t>(platform::ToTicks(stamp));
+        record.guid = platform::GuidToText(platform::NewGuid().value_or(GUID{}));
+        record.destDozFile = platform::JoinPath(set.folder, L"261206194200.DOZ");
+        if (set.folder[0] == L'C') {
+            (void)platform::CreateFolderTree(set.folder);
+            (void)engine::WriteCatalogue(record, record.destDozFile);
+        }
+        (void)engine::WriteCatalogue(record, engine::NewCatalogueName(engine::LocalCatalogueFolder()).value_or(L""));
+    }
+    testkit::WriteFileBytes(platform::JoinPath(engine::LocalCatalogueFolder(), L"260801120000.DOZ"), "<BACKUPSET");
+}
+
+// No set listed yet.
+void WriteNoSets() {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), config::kMainProgramName)));
+    testkit::DeleteTree(engine::LocalCatalogueFolder());
+}
+
+// The backup set list opened from the home panel in one of its modes.
+Screen BackupList(const char* file, bool restore, int rows = 5) {
+    return {file, L"",
+            [restore, rows](Program& program, const Control& frame) {
+                if (restore) {
+                    frame.Find(L"chck_restore").Click();
+                    frame.Find(L"chck_restorefromhd").WaitVisible();
+                    frame.Find(L"chck_restorefromhd").Click();
+                } else {
+                    frame.Find(L"butn_details").Click();
+                }
+                const Control dialog = program.WaitForDialog(L"butn_browsebackup");
+                if (rows == 0) {
+                    dialog.Find(L"view_empty").WaitVisible();
+                    return;
+                }
+                // The absent set chosen, so that its notice shows.
+                windowkit::WaitFor("the listed sets", [&] { return dialog.Find(L"folder_source").RowCount() == rows; });
+                dialog.Find(L"folder_source").SelectRow(restore ? 2 : 0);
+            },
+            L"LmrBackup.exe", rows == 0 ? WriteNoSets : WriteListedSets};
 }
 
 // A page's button (reached from a home tile) opens a dialog that holds `dialogControl`.
@@ -162,7 +396,28 @@ const Screen kScreens[] = {
     {"quick-backup", L"", OpenTile(L"chck_Ebackup", L"chck_photosvideos")},
     {"personal-backup", L"", OpenTile(L"chck_Ebackup", L"chck_personal")},
     {"advanced-backup", L"", PartlyTickedTree},
-    {"schedule-backup", L"", OpenTile(L"chck_Ebackup", L"chck_schedule")},
+    {"schedule-backup", L"", OpenHistory, L"LmrBackup.exe", MakeSchedules},
+    {"schedule-edit-12h", L"", EditSchedule, L"LmrBackup.exe", MakeSchedules},
+    {"schedule-step", L"",
+     [](Program& program, const Control& frame) {
+         OpenHistory(program, frame);
+         frame.Find(L"butn_photo").Click();
+         frame.WaitFor(L"butn_next").Click();
+         frame.WaitFor(L"butn_finish").WaitVisible();
+     },
+     L"LmrBackup.exe", MakeSchedules},
+    {"schedule-run", L"",
+     [](Program& program, const Control& frame) {
+         OpenHistory(program, frame);
+         PickSchedule(frame, L"Family Photos");
+         windowkit::WaitFor("the back-up-now button", [&] { return frame.Find(L"butn_backupnow").Enabled(); });
+         frame.Find(L"butn_backupnow").Click();
+         windowkit::WaitFor("the copying", [&] {
+             const std::wstring percent = frame.Find(L"view_percent").Text();
+             return frame.Find(L"butn_unBurn").Enabled() && !percent.empty() && percent != L"0%";
+         });
+     },
+     L"LmrBackup.exe", MakeSchedules},
     {"quick-file-types", L"", OpenPageDialog(L"chck_photosvideos", L"butn_photo", L"listview_filetypes")},
     {"category-new", L"", OpenPageDialog(L"chck_personal", L"butn_addcatg", L"FileTypeList")},
     {"category-edit", L"", OpenPageDialog(L"chck_personal", L"butn_editcatg", L"FileTypeList")},
@@ -201,6 +456,9 @@ const Screen kScreens[] = {
          const RECT tile = frame.Find(L"chck_AdBackup").ScreenRect();
          SetCursorPos((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
      }},
+    BackupList("backup-list-details", false),
+    BackupList("backup-list-restore", true),
+    BackupList("backup-list-empty", true, 0),
     {"backup-searching", L"/Page:2 /Source:Z:\\usr\\share\\",
      [](Program&, const Control& frame) { (void)frame.WaitFor(L"butn_stopscan"); }, L"shell_gallery.exe"},
     {"backup-running", L"/Page:2 /Source:C:\\LmrTour\\source\\",
@@ -238,6 +496,13 @@ const Screen kScreens[] = {
     Message("message-question", L"/Message:44 /Flags:3026"),
     Message("message-report", L"/Message:65 /Flags:B081"),
     Message("message-error", L"/Message:61 /Flags:7011"),
+    // Last: the program started under a 24-hour clock.
+    {"schedule-edit-24h", L"", EditSchedule, L"LmrBackup.exe",
+     [] {
+         MakeSchedules();
+         SetTwentyFourHourClock();
+     },
+     RestoreClock},
 };
 
 // The screen area of every window the program shows.
@@ -285,9 +550,15 @@ TEST_P(Tour, Screen) {
     ASSERT_TRUE(GetEnvironmentVariableW(L"LMR_TOUR_OUT", out, MAX_PATH)) << "LMR_TOUR_OUT names the output folder";
     const std::wstring folder =
         lstrcmpiW(screen.program, L"LmrBackup.exe") == 0 ? testkit::ProgramFolder() : platform::ModuleFolder();
-    if (screen.prepare) screen.prepare();
     // The pointer stays off the windows, so no control shows its hover look.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    if (screen.prepare) screen.prepare();
+    struct Restore {
+        std::function<void()> action;
+        ~Restore() {
+            if (action) action();
+        }
+    } restore{screen.restore};
     Program program(platform::JoinPath(folder, screen.program), screen.arguments);
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);

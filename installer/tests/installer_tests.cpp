@@ -25,6 +25,7 @@ constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersi
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kRunValue[] = L"Velmora Schedule Monitor";
 constexpr wchar_t kMonitorClass[] = L"Lumenar2FSTMonitor";
+// A fresh prefix starts its first programs slowly: generous bounds.
 constexpr DWORD kSetupMs = 180000;
 
 std::wstring KnownFolder(int csidl) {
@@ -123,20 +124,21 @@ TEST(Installer, InstallsUpgradesInPlaceAndUninstallsKeepingTheUsersFiles) {
     EXPECT_FALSE(firstVersion.empty());
     EXPECT_TRUE(MachineString(kUninstallKey, L"UninstallString"));
     EXPECT_TRUE(MachineString(kUninstallKey, L"DisplayIcon"));
-    EXPECT_TRUE(windowkit::WaitFor("the monitor started by the install", MonitorRuns));
+    EXPECT_TRUE(windowkit::WaitFor("the monitor started by the install", MonitorRuns, kSetupMs));
 
     const std::wstring projectFile = MakeProject();
     {
         // The upgrade finds the program open and closes it (a silent setup
         // takes the question's default), then replaces the files.
         windowkit::Program program(InstallFolder() + L"\\LmrBackup.exe");
-        ASSERT_TRUE(program.MainWindow());
+        ASSERT_TRUE(program.MainWindow(kSetupMs));
         ASSERT_EQ(RunToEnd(nextSetup, L"/S"), 0u);
-        EXPECT_TRUE(program.WaitForExit()) << "the upgrade closed the open program";
+        EXPECT_TRUE(program.WaitForExit(kSetupMs)) << "the upgrade closed the open program";
     }
     EXPECT_NE(MachineString(kUninstallKey, L"DisplayVersion").value_or(firstVersion), firstVersion);
     EXPECT_TRUE(platform::FileExists(projectFile)) << "the upgrade keeps the user's projects";
     EXPECT_TRUE(platform::FileExists(InstallFolder() + L"\\LmrBackup.exe"));
+    EXPECT_TRUE(windowkit::WaitFor("the monitor started again by the upgrade", MonitorRuns, kSetupMs));
 
     ASSERT_EQ(RunToEnd(InstallFolder() + L"\\Uninstall.exe", L"/S"), 0u);
     ASSERT_TRUE(WaitUntilUninstalled());

@@ -56,7 +56,7 @@ TEST(LastDueTimeTest, FindsTheLatestDueTimeAtOrBeforeNow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Format(c.now) + L" type " + std::to_wstring(c.node.scheduleType));
-        EXPECT_EQ(c.expected, Format(LastDueTime(c.node, c.now)));
+        EXPECT_EQ(c.expected, Format(schedule::LastDueTime(c.node, c.now)));
     }
 }
 

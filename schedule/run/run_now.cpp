@@ -43,8 +43,17 @@ std::wstring RunNowSession::statusText() const {
     return statusText_;
 }
 
+void RunNowSession::Hold(bool hold) {
+    if (hold) {
+        ResetEvent(resume_.get());
+    } else {
+        SetEvent(resume_.get());
+    }
+}
+
 int RunNowSession::OnProgress(const wchar_t* text, int value, void* context) {
     auto& session = *static_cast<RunNowSession*>(context);
+    WaitForSingleObject(session.resume_.get(), INFINITE);
     if (session.cancelled_) return 0;
     bool changed = false;
     if (text) {

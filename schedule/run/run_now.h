@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/destination_marker.h"
+#include "platform/handle.h"
 #include "project/project_record.h"
 #include "schedule/run/schedule_library.h"
 
@@ -59,6 +60,10 @@ public:
 
     // Any thread: the user pressed stop; the next callback says stop.
     void Cancel() { cancelled_ = true; }
+    // Any thread: while held (the user is asked whether to stop), the
+    // library's next progress callback waits, so the run neither finishes
+    // nor copies on behind the question.
+    void Hold(bool hold);
     [[nodiscard]] bool cancelled() const { return cancelled_; }
 
     // Read by the page when the messages arrive.
@@ -81,6 +86,7 @@ private:
     project::ProjectRecord record_;
     engine::DestinationMarker marker_;
     std::atomic<bool> cancelled_{false};
+    platform::UniqueHandle resume_{CreateEventW(nullptr, TRUE, TRUE, nullptr)};  // set unless held
     std::atomic<int> lastValue_{0};
     std::atomic<bool> statusShown_{false};
     mutable std::mutex textLock_;

@@ -145,6 +145,17 @@ std::wstring CleanTestDrive(wchar_t letter) {
     return root;
 }
 
+void MoveDriveContents(wchar_t from, wchar_t to) {
+    const std::wstring source = std::wstring(1, from) + L":\\";
+    const std::wstring target = CleanTestDrive(to);
+    for (const FileSpec& file : ReadTree(source)) {
+        WriteTree(target, {file});
+        if (file.path.back() != L'\\')
+            SetFileAttributesW((target + file.path).c_str(), GetFileAttributesW((source + file.path).c_str()));
+    }
+    (void)CleanTestDrive(from);
+}
+
 std::wstring QuoteArgument(const std::wstring& argument) {
     if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
     std::wstring quoted = L"\"";

@@ -52,6 +52,10 @@ void DeleteTree(const std::wstring& path);
 // removable), emptied before it is handed out. Tests that use one are
 // declared with DRIVES so that no two run at once.
 [[nodiscard]] std::wstring CleanTestDrive(wchar_t letter);
+// The disk that was drive `from` comes back as drive `to`: everything on
+// `from` (its identity file included) moves to the emptied `to`, and `from`
+// is left empty.
+void MoveDriveContents(wchar_t from, wchar_t to);
 
 // One argument quoted by the standard Windows rules (those CommandLineToArgvW
 // reads), as a script host or another program writes it.

@@ -311,6 +311,19 @@ std::wstring Control::RowText(int row, int column) const {
     return RemoteItemText(window_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), item);
 }
 
+int Control::RowImage(int row) const {
+    if (!window_) return -1;
+    RemoteMemory memory(window_, sizeof(LVITEMW));
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = -1;
+    memory.Write(0, &item, sizeof(item));
+    Send(window_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(memory.at(0)));
+    memory.Read(0, &item, sizeof(item));
+    return item.iImage;
+}
+
 int Control::SelectedRow() const {
     if (!window_) return -1;
     if (const RowMessages* rows = RowMessagesOf(window_)) return static_cast<int>(Send(window_, rows->selection));
@@ -337,6 +350,20 @@ void Control::SelectRow(int row) const {
     memory.Write(0, &item, sizeof(item));
     Send(window_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory.at(0)));
     Send(window_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+void Control::ExtendSelection(int row) const {
+    if (!Reachable("extend the selection of")) return;
+    if (RowMessagesOf(window_) || row < 0 || row >= RowCount()) {
+        ADD_FAILURE() << label() << " is no list view with a row " << row;
+        return;
+    }
+    RemoteMemory memory(window_, sizeof(LVITEMW));
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = LVIS_SELECTED;
+    memory.Write(0, &item, sizeof(item));
+    Send(window_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory.at(0)));
 }
 
 void Control::DoubleClickRow(int row) const {

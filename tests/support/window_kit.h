@@ -78,7 +78,11 @@ public:
     [[nodiscard]] int RowCount() const;
     [[nodiscard]] std::wstring RowText(int row, int column = 0) const;
     [[nodiscard]] int SelectedRow() const;  // -1 for none
+    // A list view row's picture: its index in the list's small images.
+    [[nodiscard]] int RowImage(int row) const;
     void SelectRow(int row) const;
+    // List views: adds a row to the selection, as a Ctrl+click does.
+    void ExtendSelection(int row) const;
     void DoubleClickRow(int row) const;
     // A progress bar's or scroll bar's position.
     [[nodiscard]] int Position() const;
