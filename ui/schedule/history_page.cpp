@@ -134,12 +134,12 @@ void HistoryPage::SetUpList() {
     ListView_SetImageList(list_, images_, LVSIL_SMALL);
     for (int column = 0; column < schedule::kHistoryColumnCount; ++column) {
         std::wstring header = config::LoadPackageString(kColumns[column].header);
-        LVCOLUMNW spec{};
-        spec.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        spec.pszText = header.data();
-        spec.cx = config::ColumnWidth(kColumns[column].widthKey);
-        spec.iSubItem = column;
-        ListView_InsertColumn(list_, column, &spec);
+        LVCOLUMNW columnInfo{};
+        columnInfo.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        columnInfo.pszText = header.data();
+        columnInfo.cx = config::ColumnWidth(kColumns[column].widthKey);
+        columnInfo.iSubItem = column;
+        ListView_InsertColumn(list_, column, &columnInfo);
     }
     ShowSortMark();
 }
