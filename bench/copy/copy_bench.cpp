@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_files.h"
 #include "config/configuration.h"
 #include "engine/backup_job.h"
 #include "platform/handle.h"
@@ -43,19 +44,6 @@ constexpr DataSet kSets[] = {
     {L"D", 1, 5000, 4096, 4096},
 };
 
-bool WriteFileOfSize(const std::wstring& path, uint64_t size, std::vector<char>& block) {
-    platform::UniqueHandle file{
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (!file) return false;
-    for (uint64_t left = size; left > 0;) {
-        const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(left, block.size()));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), block.data(), chunk, &written, nullptr) || written != chunk) return false;
-        left -= chunk;
-    }
-    return true;
-}
-
 bool Generate(const std::wstring& root) {
     std::vector<char> block(1 << 20);
     std::mt19937 random(20261212);
@@ -71,39 +59,14 @@ bool Generate(const std::wstring& root) {
             if (!platform::CreateFolderTree(sub)) return false;
             for (int n = 0; n < set.filesPerFolder; ++n) {
                 const uint64_t size = static_cast<uint64_t>(std::exp(spread(random)));
-                if (!WriteFileOfSize(platform::JoinPath(sub, L"file" + std::to_wstring(n) + L".dat"), size, block))
+                if (!benchfiles::WriteFileOfSize(platform::JoinPath(sub, L"file" + std::to_wstring(n) + L".dat"), size, block))
                     return false;
             }
         }
-        if (!WriteFileOfSize(done, 0, block)) return false;
+        if (!benchfiles::WriteFileOfSize(done, 0, block)) return false;
         fwprintf(stderr, L"laid out set %ls\n", set.name);
     }
     return true;
-}
-
-void Walk(const std::wstring& folder, selection::ScanResult& scan) {
-    WIN32_FIND_DATAW found;
-    const platform::UniqueFindHandle find{FindFirstFileW(platform::JoinPath(folder, L"*").c_str(), &found)};
-    if (!find) return;
-    selection::ScannedFolder files{platform::WithTrailingBackslash(folder), {}};
-    std::vector<std::wstring> subfolders;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = platform::JoinPath(folder, name);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            subfolders.push_back(path);
-        } else {
-            selection::ScannedFile file;
-            file.path = path;
-            file.size = (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
-            file.attributes = found.dwFileAttributes;
-            file.lastWriteTime = found.ftLastWriteTime;
-            files.files.push_back(file);
-        }
-    } while (FindNextFileW(find.get(), &found));
-    if (!files.files.empty()) scan.folders.push_back(std::move(files));
-    for (const std::wstring& sub : subfolders) Walk(sub, scan);
 }
 
 struct Display {
@@ -124,7 +87,7 @@ int TimeEngine(const std::wstring& root, const std::wstring& set, const std::wst
     config::SetConfiguration(config::ResolveConfiguration(
         platform::JoinPath(platform::FolderOf(platform::ModuleFolder()), L"program"), platform::ModuleFilePath()));
     selection::ScanResult scan;
-    Walk(platform::JoinPath(root, L"data\\" + set), scan);
+    benchfiles::WalkIntoScan(platform::JoinPath(root, L"data\\" + set), scan);
     engine::BackupJob job(&scan, platform::JoinPath(root, L"out\\engine-" + output), L"", scan.ByteCount());
     Display display;
     job.SetProgress(&PageLikeCallback, &display);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_files.h"
 #include "config/configuration.h"
 #include "engine/backup_job.h"
 #include "platform/handle.h"
@@ -44,25 +45,12 @@ constexpr double kLargest = 128 * 1024;
 constexpr int kLargeFiles = 4;
 constexpr uint64_t kLargeSize = 16ULL << 20;
 
-bool WriteFileOfSize(const std::wstring& path, uint64_t size, const std::vector<char>& block) {
-    platform::UniqueHandle file{
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (!file) return false;
-    for (uint64_t left = size; left > 0;) {
-        const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(left, block.size()));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), block.data(), chunk, &written, nullptr) || written != chunk) return false;
-        left -= chunk;
-    }
-    return true;
-}
-
 bool LayOutFolder(const std::wstring& folder, int depth, std::mt19937& random, const std::vector<char>& block) {
     if (!platform::CreateFolderTree(folder)) return false;
     std::uniform_real_distribution<double> spread(std::log(kSmallest), std::log(kLargest));
     for (int n = 0; n < kFilesPerFolder; ++n) {
         const auto size = static_cast<uint64_t>(std::exp(spread(random)));
-        if (!WriteFileOfSize(platform::JoinPath(folder, L"document " + std::to_wstring(n) + L".dat"), size, block))
+        if (!benchfiles::WriteFileOfSize(platform::JoinPath(folder, L"document " + std::to_wstring(n) + L".dat"), size, block))
             return false;
     }
     if (depth == kDepth) return true;
@@ -84,30 +72,9 @@ bool LayOutData(const std::wstring& data) {
     const std::wstring videos = platform::JoinPath(data, L"Users\\Anna\\Videos");
     if (!platform::CreateFolderTree(videos)) return false;
     for (int n = 0; n < kLargeFiles; ++n)
-        if (!WriteFileOfSize(platform::JoinPath(videos, L"clip " + std::to_wstring(n) + L".mp4"), kLargeSize, block))
+        if (!benchfiles::WriteFileOfSize(platform::JoinPath(videos, L"clip " + std::to_wstring(n) + L".mp4"), kLargeSize, block))
             return false;
-    return WriteFileOfSize(done, 0, block);
-}
-
-void Walk(const std::wstring& folder, selection::ScanResult& scan) {
-    WIN32_FIND_DATAW found;
-    const platform::UniqueFindHandle find{FindFirstFileW(platform::JoinPath(folder, L"*").c_str(), &found)};
-    if (!find) return;
-    selection::ScannedFolder files{platform::WithTrailingBackslash(folder), {}};
-    std::vector<std::wstring> subfolders;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = platform::JoinPath(folder, name);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            subfolders.push_back(path);
-        } else {
-            files.files.push_back({path, (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow,
-                                   found.dwFileAttributes, found.ftLastWriteTime});
-        }
-    } while (FindNextFileW(find.get(), &found));
-    if (!files.files.empty()) scan.folders.push_back(std::move(files));
-    for (const std::wstring& sub : subfolders) Walk(sub, scan);
+    return benchfiles::WriteFileOfSize(done, 0, block);
 }
 
 void DeleteTree(const std::wstring& path) {
@@ -155,7 +122,7 @@ bool RunRound(const std::wstring& root, const std::wstring& data, int number, Ro
     bool ok = true;
 
     selection::ScanResult scan;
-    Walk(data, scan);
+    benchfiles::WalkIntoScan(data, scan);
     files = scan.FileCount();
     bytes = scan.ByteCount();
     round.backup = Seconds(

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "bench/common/bench_files.h"
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -21,12 +23,7 @@ constexpr int kRuns = 3;
 const wchar_t* const kExtensions[] = {L"jpg", L"mp3", L"txt", L"mov", L"doc", L"nef", L"png", L"dat"};
 
 bool WriteSmallFile(const std::wstring& path, size_t size) {
-    platform::UniqueHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    const std::string bytes(size, 'x');
-    DWORD written = 0;
-    return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
+    return benchfiles::WriteFileOfSize(path, size, std::vector<char>(8, 'x'));
 }
 
 // Ten top folders of twenty folders each, a hundred files in every leaf.

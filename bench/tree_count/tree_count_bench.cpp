@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "platform/handle.h"
+#include "bench/common/bench_files.h"
 #include "platform/message_window.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -26,12 +27,7 @@ constexpr int kFilesPerFolder = 100;
 constexpr int kRuns = 3;
 
 bool WriteSmallFile(const std::wstring& path, size_t size) {
-    platform::UniqueHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    const std::string bytes(size, 'x');
-    DWORD written = 0;
-    return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
+    return benchfiles::WriteFileOfSize(path, size, std::vector<char>(8, 'x'));
 }
 
 // Ten top folders of twenty folders each, a hundred files in every leaf.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/folder_dialog.h"
 #include "platform/full_path.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -619,19 +620,10 @@ void RestoreWindow::OnListActivate(int row) {
 }
 
 void RestoreWindow::OnBrowse() {
-    const std::wstring title = Text(IDS_BROWSE_TITLE);
-    BROWSEINFOW browse{};
-    browse.hwndOwner = hwnd_;
-    browse.lpszTitle = title.c_str();
-    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
-    if (!chosen) return;
-    wchar_t path[MAX_PATH] = {};
-    if (SHGetPathFromIDListW(chosen, path)) {
-        SetWindowTextW(Control(IdFolder), path);
-        CheckRadioButton(hwnd_, IdOriginal, IdThisFolder, IdThisFolder);
-    }
-    CoTaskMemFree(chosen);
+    const std::optional<std::wstring> folder = platform::BrowseForFolder(hwnd_, Text(IDS_BROWSE_TITLE), {});
+    if (!folder) return;
+    SetWindowTextW(Control(IdFolder), folder->c_str());
+    CheckRadioButton(hwnd_, IdOriginal, IdThisFolder, IdThisFolder);
 }
 
 std::optional<RestoreOptions> RestoreWindow::ChosenOptions() {

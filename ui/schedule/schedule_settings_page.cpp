@@ -2,7 +2,7 @@
 
 #include "config/package_strings.h"
 #include "engine/destinations.h"
-#include "platform/folder_picker.h"
+#include "platform/folder_dialog.h"
 #include "schedule/scheduled_project.h"
 #include "selection/scanner.h"
 #include "ui/main_frame.h"
@@ -67,7 +67,7 @@ void ScheduleSettingsPage::OnShow() {
 }
 
 void ScheduleSettingsPage::Browse() {
-    if (auto folder = platform::PickFolder(frame().hwnd(), config::LoadPackageString(kBrowseTitle)))
+    if (auto folder = platform::BrowseForFolder(frame().hwnd(), config::LoadPackageString(kBrowseTitle), {}))
         Find(L"edit_harddisc_folder").SetText(*folder);
 }
 
