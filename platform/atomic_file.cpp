@@ -66,6 +66,17 @@ bool WriteUtf16FileAtomically(const std::wstring& path, std::wstring_view text) 
     return WriteFileAtomically(path, bytes);
 }
 
+ClaimResult ClaimNewFile(const std::wstring& path) {
+    const UniqueHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return ClaimResult::Claimed;
+    const DWORD error = GetLastError();
+    // A folder of that name answers "access denied".
+    const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                       (error == ERROR_ACCESS_DENIED && FolderExists(path));
+    return taken ? ClaimResult::Taken : ClaimResult::Failed;
+}
+
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
     UniqueHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

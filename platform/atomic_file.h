@@ -15,6 +15,11 @@ namespace platform {
 // Writes UTF-16 little-endian text with a byte-order mark.
 [[nodiscard]] bool WriteUtf16FileAtomically(const std::wstring& path, std::wstring_view text);
 
+// Creates an empty file only if no file or folder of that name exists: the one
+// caller that gets true owns the name, even among callers racing for it.
+enum class ClaimResult { Claimed, Taken, Failed };
+[[nodiscard]] ClaimResult ClaimNewFile(const std::wstring& path);
+
 // Reads a whole file; false when it cannot be opened or read.
 [[nodiscard]] bool ReadWholeFile(const std::wstring& path, std::string& bytes);
 

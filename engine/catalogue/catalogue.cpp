@@ -182,6 +182,12 @@ std::wstring CatalogueTimeStamp() {
     return stamp;
 }
 
+// Gives back a name NewCatalogueName claimed and that was never written; false.
+bool Unclaim(const std::wstring& name) {
+    (void)DeleteFileW(name.c_str());
+    return false;
+}
+
 }  // namespace
 
 bool WriteCatalogue(const BackupSetRecord& record, const std::wstring& path) {
@@ -242,12 +248,18 @@ std::wstring LocalCatalogueFolder() {
 std::optional<std::wstring> NewCatalogueName(const std::wstring& folder) {
     if (!platform::CreateFolderTree(folder)) return std::nullopt;
     const std::wstring stem = platform::JoinPath(folder, CatalogueTimeStamp());
-    std::wstring name = stem + kCatalogueExtension;
-    for (int counter = 1; platform::FileExists(name) || platform::FolderExists(name); ++counter) {
-        if (counter > 10000) return std::nullopt;
-        name = stem + std::to_wstring(counter) + kCatalogueExtension;
+    for (int counter = 0; counter <= 10000; ++counter) {
+        const std::wstring name = stem + (counter ? std::to_wstring(counter) : L"") + kCatalogueExtension;
+        switch (platform::ClaimNewFile(name)) {
+            case platform::ClaimResult::Claimed:
+                return name;
+            case platform::ClaimResult::Taken:
+                continue;
+            case platform::ClaimResult::Failed:
+                return std::nullopt;
+        }
     }
-    return name;
+    return std::nullopt;
 }
 
 std::vector<BackupSetRecord> ListLocalCatalogues() {
@@ -277,9 +289,10 @@ bool StoreCatalogueOfSet(BackupSetRecord& record) {
         record.guid = platform::GuidToText(*fresh);
     }
     record.destDozFile = *inSet;
-    if (!WriteCatalogue(record, *inSet)) return false;
+    if (!WriteCatalogue(record, *inSet)) return Unclaim(*inSet);
     const std::optional<std::wstring> local = NewCatalogueName(LocalCatalogueFolder());
-    if (!local || !CopyFileW(inSet->c_str(), local->c_str(), TRUE)) return false;
+    if (!local) return false;
+    if (!CopyFileW(inSet->c_str(), local->c_str(), FALSE)) return Unclaim(*local);
     record.localCatalogue = *local;
     return true;
 }
@@ -291,7 +304,11 @@ std::optional<BackupSetRecord> ImportCatalogue(const std::wstring& chosenPath, c
     record->destDozFile = chosenPath;
     const std::optional<std::wstring> local =
         replaceLocal.empty() ? NewCatalogueName(LocalCatalogueFolder()) : std::optional{replaceLocal};
-    if (!local || !WriteCatalogue(*record, *local)) return std::nullopt;
+    if (!local) return std::nullopt;
+    if (!WriteCatalogue(*record, *local)) {
+        if (replaceLocal.empty()) (void)Unclaim(*local);
+        return std::nullopt;
+    }
     record->localCatalogue = *local;
     return record;
 }

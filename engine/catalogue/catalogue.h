@@ -58,7 +58,8 @@ struct BackupSetRecord {
 // A new catalogue name in `folder` (created with every missing level):
 // "yyMMddHHmmss.DOZ" from the local time, with a counter 1, 2, ... before the
 // extension when the name is taken; nullopt past 10 000 or when the folder
-// cannot be made.
+// cannot be made. The name is claimed with an empty file, so callers racing in
+// the same second never get the same name; the caller's write replaces it.
 [[nodiscard]] std::optional<std::wstring> NewCatalogueName(const std::wstring& folder);
 
 // Every catalogue of the local folder that reads, with `localCatalogue` set;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "engine/catalogue/catalogue.h"
 #include "engine/catalogue/set_layout.h"
 #include "engine/tests/engine_fixture.h"
@@ -129,6 +133,26 @@ TEST(Catalogue, NamesInTheSameSecondGetACounter) {
         return;
     }
     FAIL() << "never named twice within one second";
+}
+
+// Two runs that finish in the same second store their catalogues side by side.
+TEST(Catalogue, NamesTakenAtOnceNeverCollide) {
+    testkit::TempFolder folder;
+    constexpr int kThreads = 4, kNamesEach = 25;
+    std::vector<std::vector<std::wstring>> names(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int n = 0; n < kNamesEach; ++n) names[t].push_back(NewCatalogueName(folder.path()).value_or(L""));
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::set<std::wstring> distinct;
+    for (const std::vector<std::wstring>& list : names)
+        for (const std::wstring& name : list) {
+            EXPECT_TRUE(platform::FileExists(name)) << platform::ToUtf8(name);
+            distinct.insert(name);
+        }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kNamesEach));
 }
 
 TEST(Catalogue, StoredInSetAndListedLocally) {
