@@ -157,6 +157,9 @@ int16_t BackupJob::CopyFiles(BackupSummary* summary, std::vector<SavedSource>& s
             outcome = SaveFile(*ownCopy);
         } else if (withPool) {
             outcome = ReplayChunks(ahead.TakeNext(), file.size);
+            // Copied ahead while an earlier large file was filling the disk:
+            // that partial copy is gone now, so the file gets its own try.
+            if (!outcome.ok && outcome.reason == FailureReason::DiskFull) outcome = SaveFile(CopyJobFor(file));
         }
         if (outcome.ok) {
             saved.push_back({file.path, outcome.sourceLastWrite});
