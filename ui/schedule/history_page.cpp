@@ -115,6 +115,7 @@ std::unique_ptr<Page> HistoryPage::Make(MainFrame& frame, int, skin::Control lay
 }
 
 bool HistoryPage::OnCreated() {
+    SetTitle(Find(L"view_title").Text());
     machineDrives_ = engine::BuildDriveTable();
     SetUpList();
     BindActions();

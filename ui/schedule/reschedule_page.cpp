@@ -14,6 +14,7 @@ std::unique_ptr<Page> ReschedulePage::Make(MainFrame& frame, int, skin::Control 
 }
 
 bool ReschedulePage::OnCreated() {
+    SetTitle(Find(L"view_title").Text());
     editor_.Attach(*this);
     bindings().On(Find(L"butn_ok"), tesk_event::kClick, [this] { Save(); });
     for (const wchar_t* name : {L"butn_cancel", L"butn_back"}) {

@@ -31,6 +31,7 @@ std::unique_ptr<Page> RunPage::Make(MainFrame& frame, int, skin::Control layer) 
 }
 
 bool RunPage::OnCreated() {
+    SetTitle(Find(L"view_title").Text());
     EventBindings& b = bindings();
     b.On(Find(L"butn_unBurn"), tesk_event::kClick, [this] { AskToStop(); });
     b.On(Find(L"butn_backup"), tesk_event::kClick, [this] {

@@ -50,6 +50,7 @@ std::unique_ptr<Page> ScheduleSettingsPage::Make(MainFrame& frame, int, skin::Co
 }
 
 bool ScheduleSettingsPage::OnCreated() {
+    SetTitle(Find(L"view_title").Text());
     editor_.Attach(*this);
     editor_.ShowChoice(schedule::DefaultScheduleChoice(Today()));
     Find(L"edit_harddisc_folder").SetText(engine::DefaultDestination());
