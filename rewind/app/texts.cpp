@@ -136,10 +136,26 @@ std::wstring DescribeArgumentError(const ParsedArguments& parsed) {
             return Text(IDS_CLI_QUIET_NEEDS_CHOICE);
         case ArgumentError::EmptyValue:
             return Format(IDS_CLI_EMPTY_VALUE, {parsed.offending});
+        case ArgumentError::VerifyWithRestore:
+            return Text(IDS_CLI_VERIFY_WITH_RESTORE);
         case ArgumentError::None:
             break;
     }
     return {};
+}
+
+std::wstring DescribeFinding(const engine::VerifyFinding& finding) {
+    switch (finding.problem) {
+        case engine::VerifyProblem::Missing:
+            return Text(IDS_VERIFY_MISSING);
+        case engine::VerifyProblem::SizeChanged:
+            return Text(IDS_VERIFY_SIZE_CHANGED);
+        case engine::VerifyProblem::ContentChanged:
+            return Text(IDS_VERIFY_CONTENT_CHANGED);
+        case engine::VerifyProblem::Unreadable:
+            break;
+    }
+    return Format(IDS_VERIFY_UNREADABLE, {SystemErrorText(finding.error)});
 }
 
 std::wstring FormatBytes(uint64_t bytes) {
