@@ -101,6 +101,7 @@ Package* LoadPackage(EngineObject* engine, const wchar_t* file) {
         if (package->strings) return package;
     } else if (auto layout = ParseLayout(bytes, path, &error)) {
         package->root = BuildViews(layout->root);
+        LoadPictureFiles(package->root, platform::FolderOf(path));
         package->root->fillsParent = true;
         package->root->designParent = {layout->root.width, layout->root.height};
         return package;

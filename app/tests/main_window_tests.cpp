@@ -73,8 +73,9 @@ TEST(MainWindow, MenuExitEndsTheProgram) {
     EXPECT_EQ(exitCode, 0u);
 }
 
-// The menu's About shows the version of the program's own resource; a press
-// on any part of the box, or Escape, closes it and the frame works again.
+// The menu's About shows the version of the program's own resource and the
+// shipped splash picture; a press on any part of the box, or Escape, closes it
+// and the frame works again.
 TEST(MainWindow, AboutShowsTheResourceVersionAndClosesOnAPress) {
     const std::wstring version =
         platform::ReadVersionString(platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe"), L"FileVersion");
@@ -82,12 +83,13 @@ TEST(MainWindow, AboutShowsTheResourceVersionAndClosesOnAPress) {
     Program program;
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);
-    for (const wchar_t* closer : {L"view_hint", L"cata_splash", L"view2", L"Escape"}) {
+    for (const wchar_t* closer : {L"view_hint", L"cata_splashpicture", L"view2", L"Escape"}) {
         SCOPED_TRACE(platform::ToUtf8(closer));
         program.ChooseMenuItem(frame.Find(L"Menu1"), 7);  // About
         const Control about = program.WaitForDialog(L"view2");
         ASSERT_TRUE(about);
         EXPECT_EQ(about.Find(L"view2").Text(), L"Version " + version);
+        EXPECT_TRUE(about.Find(L"cata_splashpicture").Visible()) << "Splash.bmp loads through the image library";
         EXPECT_FALSE(frame.Enabled()) << "the box is modal";
         if (std::wstring(closer) == L"Escape") {
             program.PressKey(VK_ESCAPE);
