@@ -72,6 +72,7 @@ fetch_xxhash() {
   [ -f "$prefix/include/xxhash.h" ] && return 0
   local work="$cache/src/xxhash"
   rm -rf "$work" && mkdir -p "$work" "$prefix/include"
+  apt-cache show libxxhash-dev >/dev/null 2>&1 || sudo_if_needed apt-get update -q
   (cd "$work" && apt-get download -q libxxhash-dev && dpkg-deb -x libxxhash-dev_*.deb root)
   cp "$work/root/usr/include/xxhash.h" "$prefix/include/xxhash.h.tmp"
   mv "$prefix/include/xxhash.h.tmp" "$prefix/include/xxhash.h"
