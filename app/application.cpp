@@ -202,6 +202,11 @@ void Application::RegisterSchedulePages() {
     const ui::SelectionContext context{&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()};
     frame.SetPageFactory(8, ui::QuickSelectPage::Factory(context, {.backPage = ui::kHistoryPage, .nextPage = 9}));
     frame.SetPageFactory(10, ui::PersonalSelectPage::Factory(context, {.backPage = ui::kHistoryPage, .nextPage = 11}));
+    frame.SetPageFactory(12, ui::BackupSelectPage::Factory(context, data_.scheduleTree,
+                                                           {.layout = ui::kScheduleBackupSelectLayout,
+                                                            .backPage = ui::kHistoryPage,
+                                                            .nextPage = 13},
+                                                           &data_.scheduleTreeFullBackup));
     frame.SetPageFactory(ui::kHistoryPage, [this](ui::MainFrame& f, int number, skin::Control layer) {
         return ui::HistoryPage::Make(f, number, layer, [this, &f](int scanMode, int page) {
             data_.scanJob->SetMode(scanMode);
@@ -224,7 +229,7 @@ void Application::RegisterSchedulePages() {
     } steps[] = {
         {9, 8, categorySelection(selection::SetIndex::Quick, project::kQuickCategoryProject)},
         {11, 10, categorySelection(selection::SetIndex::Personal, project::kPersonalCategoryProject)},
-        {13, 12, [this] { return treeSelection_ ? treeSelection_() : std::nullopt; }},
+        {13, 12, [this] { return ScheduleTreeSelection(); }},
     };
     for (const auto& step : steps) {
         frame.SetPageFactory(step.page, [step](ui::MainFrame& f, int number, skin::Control layer) {
@@ -233,6 +238,16 @@ void Application::RegisterSchedulePages() {
     }
     frame.SetPageFactory(ui::kReschedulePage, &ui::ReschedulePage::Make);
     frame.SetPageFactory(ui::kRunPage, &ui::RunPage::Make);
+}
+
+// What the schedule wizard's tree (page 12) ticked, as its schedule step saves it.
+std::optional<ui::WizardSelection> Application::ScheduleTreeSelection() const {
+    if (!data_.scheduleTree.HasSelection()) return std::nullopt;
+    ui::WizardSelection chosen;
+    chosen.kind = project::kTreeProject;
+    chosen.incremental = !data_.scheduleTreeFullBackup;
+    chosen.tree = data_.scheduleTree.Content();
+    return chosen;
 }
 
 // A file that cannot be read leaves its part empty; the pages report it when

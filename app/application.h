@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct ApplicationData {
     selection::FolderTree backupTree;
     selection::FolderTree scheduleTree;
     bool advancedFullBackup = true;
+    bool scheduleTreeFullBackup = true;
 };
 
 class Application : public skin::Host {
@@ -80,9 +82,6 @@ public:
     [[nodiscard]] const std::vector<TeskHandle>& plugins() const { return plugins_; }
     [[nodiscard]] TeskHandle resourcePackage() const { return resourcePackage_.get(); }
     [[nodiscard]] ApplicationData& data() { return data_; }
-    // What the advanced wizard's selection page ticked, for its schedule step
-    // (page 13).
-    void SetTreeSelection(ui::WizardSelectionSource source) { treeSelection_ = std::move(source); }
 
 private:
     [[nodiscard]] std::wstring UiFolder() const;
@@ -91,6 +90,7 @@ private:
     void LoadApplicationData();
     void RegisterPages();
     bool CollectTreeSelection(selection::ScanResult& files);
+    std::optional<ui::WizardSelection> ScheduleTreeSelection() const;
 
     StartupParams params_;
     DWORD threadId_ = 0;
@@ -102,7 +102,6 @@ private:
     std::vector<TeskHandle> plugins_;
     ApplicationData data_;
     std::unique_ptr<ui::MainFrame> mainFrame_;
-    ui::WizardSelectionSource treeSelection_;
     HWND mainWindow_ = nullptr;
     CRITICAL_SECTION windowListGuard_;
     std::vector<HWND> windows_;
