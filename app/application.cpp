@@ -9,14 +9,12 @@
 #include "config/configuration.h"
 #include "config/package_strings.h"
 #include "engine/catalogue/catalogue.h"
-#include "platform/handle.h"
 #include "platform/process.h"
 #include "platform/special_folders.h"
 #include "selection/category_file.h"
 #include "selection/tree_selection.h"
 #include "settings/settings_store.h"
 #include "platform/path.h"
-#include "platform/text.h"
 #include "platform/worker_thread.h"
 #include "schedule/history_rows.h"
 #include "skinengine/tesk.h"
@@ -40,26 +38,6 @@ Application* g_application = nullptr;
 
 Application* TheApplication() {
     return g_application;
-}
-
-std::vector<TeskHandle> LoadPluginFolder(const std::wstring& folder) {
-    std::vector<TeskHandle> loaded;
-    SetCurrentDirectoryW(folder.c_str());
-    SetEnvironmentVariableW(L"PATH", folder.c_str());
-    WIN32_FIND_DATAW found{};
-    platform::UniqueFindHandle search(FindFirstFileW((folder + L"\\*.dll").c_str(), &found));
-    if (search) {
-        do {
-            // The pattern also matches short names: "x.dll.bak" must not load.
-            const std::wstring name = found.cFileName;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || !platform::EndsWithNoCase(name, L".dll")) continue;
-            if (TeskHandle module = Tesk0LoadModuleDllW(platform::JoinPath(folder, name).c_str())) {
-                loaded.push_back(module);
-            }
-        } while (FindNextFileW(search.get(), &found));
-    }
-    SetEnvironmentVariableW(L"PATH", nullptr);
-    return loaded;
 }
 
 Application::Application(const StartupParams& params) : params_(params) {
@@ -112,18 +90,17 @@ void Application::LeaveLayoutFolder() {
 }
 
 bool Application::LoadPlugins() {
-    Tesk0InitCore(nullptr);
+    Tesk0InitCore(pluginManager_.abi());
     Tesk0InitEngine();
     Tesk0InitImage();
     Tesk0InitInter();
     engineStarted_ = true;
-    plugins_ = LoadPluginFolder(platform::JoinPath(config::Config().programFolder, params_.pluginFolderName));
+    pluginManager_.LoadFolder(platform::JoinPath(config::Config().programFolder, params_.pluginFolderName));
     return true;
 }
 
 void Application::UnloadPlugins() {
-    for (TeskHandle module : plugins_) Tesk0FreeModuleDll(module);
-    plugins_.clear();
+    pluginManager_.UnloadAll();
     if (!engineStarted_) return;
     Tesk0UninitInter();
     Tesk0UninitImage();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/plugin_manager.h"
 #include "selection/category.h"
 #include "selection/filters.h"
 #include "selection/folder_tree.h"
@@ -29,11 +30,6 @@ struct StartupParams {
     wchar_t uiFolderName[260] = L"UI";
     wchar_t pluginFolderName[260] = L"SpindleDll";
 };
-
-// Loads every plug-in of `folder` (names ending in ".dll" in any case) in
-// the order found. The folder becomes the current directory and, during the
-// scan, the process's PATH, so that the plug-ins' own DLLs are found there.
-[[nodiscard]] std::vector<TeskHandle> LoadPluginFolder(const std::wstring& folder);
 
 // What the pages share: both category sets, the filters, the folders a scan
 // leaves out, the scan job that reads them, the user's documents folder, the
@@ -79,7 +75,7 @@ public:
     void SetMainWindow(HWND window) override { mainWindow_ = window; }
 
     [[nodiscard]] ui::MainFrame* mainFrame() const { return mainFrame_.get(); }
-    [[nodiscard]] const std::vector<TeskHandle>& plugins() const { return plugins_; }
+    [[nodiscard]] const std::vector<Plugin>& plugins() const { return pluginManager_.plugins(); }
     [[nodiscard]] TeskHandle resourcePackage() const { return resourcePackage_.get(); }
     [[nodiscard]] ApplicationData& data() { return data_; }
 
@@ -99,7 +95,7 @@ private:
     bool engineStarted_ = false;
     TeskHandle engineObject_ = nullptr;
     skin::Reference resourcePackage_;
-    std::vector<TeskHandle> plugins_;
+    PluginManager pluginManager_;
     ApplicationData data_;
     std::unique_ptr<ui::MainFrame> mainFrame_;
     HWND mainWindow_ = nullptr;

@@ -435,15 +435,24 @@ TEST(SkinEngine, PackagesAndFaultyLayouts) {
     Inter(surface.engine(), 26, 3);
 }
 
-TEST(SkinEngine, PluginModulesRegisterThemselves) {
+TEST(SkinEngine, PluginModulesRegisterThroughTheManager) {
+    // The manager counts the registrations it is given.
+    TeskPluginManager manager{sizeof(manager), TESK_PLUGIN_MANAGER_VERSION,
+                              [](TeskPluginManager* self, const wchar_t* name, const wchar_t*) -> int {
+                                  if (name && *name) ++*static_cast<int*>(self->context);
+                                  return 1;
+                              },
+                              nullptr};
     int registrations = 0;
-    Tesk0InitCore(&registrations);
+    manager.context = &registrations;
+    Tesk0InitCore(&manager);
     const std::wstring tests = platform::ModuleFolder();
     TeskHandle accepted = Tesk0LoadModuleDllW((tests + L"\\test_plugin_1.dll").c_str());
     EXPECT_TRUE(accepted);
-    TeskHandle refused = Tesk0LoadModuleDllW((tests + L"\\test_plugin_0.dll").c_str());
-    EXPECT_FALSE(refused);
+    EXPECT_FALSE(Tesk0LoadModuleDllW((tests + L"\\test_plugin_0.dll").c_str()));
     EXPECT_FALSE(GetModuleHandleW(L"test_plugin_0.dll")) << "a refused module is unloaded";
+    EXPECT_FALSE(Tesk0LoadModuleDllW((tests + L"\\test_plugin_none.dll").c_str()));
+    EXPECT_FALSE(GetModuleHandleW(L"test_plugin_none.dll")) << "a module without the export is no plug-in";
     EXPECT_EQ(registrations, 2);
     EXPECT_FALSE(Tesk0LoadModuleDllW((tests + L"\\missing.dll").c_str()));
     Tesk0FreeModuleDll(accepted);
