@@ -116,9 +116,9 @@ ui::MainFrameActions Application::FrameActions() {
         data_.scanJob->Reset();
     };
     actions.openBackupList = [](HWND owner, int mode) { ui::OpenBackupList(owner, mode); };
-    actions.openOptions = [this](HWND owner) {
-        ui::OptionsDialog dialog(data_.quickSet, data_.personalSet, data_.filters);
-        (void)dialog.Run(owner);
+    actions.openOptions = [this](HWND) {
+        (void)ui::OpenOptions(*mainFrame_,
+                              {&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()});
     };
     actions.openAbout = [](HWND owner) { ui::AboutBox().Run(owner); };
     // The tool tells the user itself; a failed start is not reported.

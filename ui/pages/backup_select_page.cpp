@@ -97,6 +97,12 @@ void BackupSelectPage::OnShow() {
     Recount();
 }
 
+void BackupSelectPage::OnSettingsChanged() {
+    if (!Root().IsVisible()) return;
+    ShowFilter();
+    Recount();
+}
+
 void BackupSelectPage::Hide() {
     counter_.Stop();
     SkinPage::Hide();
@@ -129,10 +135,7 @@ void BackupSelectPage::ShowFilter() {
 
 void BackupSelectPage::OpenOptions() {
     if (!context_.quickSet || !context_.personalSet) return;
-    OptionsDialog dialog(*context_.quickSet, *context_.personalSet, *context_.filters, OptionsPanel::Advanced);
-    if (!dialog.Run(frame().hwnd())) return;
-    ShowFilter();
-    Recount();
+    (void)ui::OpenOptions(frame(), context_, OptionsPanel::Advanced);
 }
 
 void BackupSelectPage::GoNext() {

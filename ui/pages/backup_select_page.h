@@ -41,6 +41,8 @@ public:
 protected:
     bool OnCreated() override;
     void OnShow() override;
+    // The filters shown and the totals counted with them again.
+    void OnSettingsChanged() override;
 
 private:
     void SetRoots();
