@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tools with apt and builds the two Windows-target libraries
-# the product links (the iconv API and libxml2) into a cache outside the repo.
+# the product links (the iconv API and libxml2) into a cache outside the repo,
+# beside the header-only checksum library (xxHash).
 # Safe to run again: every step is skipped when its result is already there.
 set -euo pipefail
 
@@ -64,6 +65,19 @@ fetch_sources() {
   fi
 }
 
+# The checksum library is header-only: take xxhash.h from Debian's development
+# package into the cache's include folder (no system-wide install, which would
+# put host headers on the Windows target's path).
+fetch_xxhash() {
+  [ -f "$prefix/include/xxhash.h" ] && return 0
+  local work="$cache/src/xxhash"
+  rm -rf "$work" && mkdir -p "$work" "$prefix/include"
+  apt-cache show libxxhash-dev >/dev/null 2>&1 || sudo_if_needed apt-get update -q
+  (cd "$work" && apt-get download -q libxxhash-dev && dpkg-deb -x libxxhash-dev_*.deb root)
+  cp "$work/root/usr/include/xxhash.h" "$prefix/include/xxhash.h.tmp"
+  mv "$prefix/include/xxhash.h.tmp" "$prefix/include/xxhash.h"
+}
+
 build_iconv() {
   [ -f "$prefix/lib/libiconv.a" ] && return 0
   local b="$cache/build/iconv"
@@ -90,6 +104,7 @@ build_libxml2() {
 install_packages
 ensure_source_entries
 fetch_sources
+fetch_xxhash
 build_iconv
 build_libxml2
 echo "$prefix"
