@@ -9,14 +9,12 @@
 #include "config/configuration.h"
 #include "config/package_strings.h"
 #include "engine/catalogue/catalogue.h"
-#include "platform/handle.h"
 #include "platform/process.h"
 #include "platform/special_folders.h"
 #include "selection/category_file.h"
 #include "selection/tree_selection.h"
 #include "settings/settings_store.h"
 #include "platform/path.h"
-#include "platform/text.h"
 #include "platform/worker_thread.h"
 #include "schedule/history_rows.h"
 #include "skinengine/tesk.h"
@@ -40,26 +38,6 @@ Application* g_application = nullptr;
 
 Application* TheApplication() {
     return g_application;
-}
-
-std::vector<TeskHandle> LoadPluginFolder(const std::wstring& folder) {
-    std::vector<TeskHandle> loaded;
-    SetCurrentDirectoryW(folder.c_str());
-    SetEnvironmentVariableW(L"PATH", folder.c_str());
-    WIN32_FIND_DATAW found{};
-    platform::UniqueFindHandle search(FindFirstFileW((folder + L"\\*.dll").c_str(), &found));
-    if (search) {
-        do {
-            // The pattern also matches short names: "x.dll.bak" must not load.
-            const std::wstring name = found.cFileName;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || !platform::EndsWithNoCase(name, L".dll")) continue;
-            if (TeskHandle module = Tesk0LoadModuleDllW(platform::JoinPath(folder, name).c_str())) {
-                loaded.push_back(module);
-            }
-        } while (FindNextFileW(search.get(), &found));
-    }
-    SetEnvironmentVariableW(L"PATH", nullptr);
-    return loaded;
 }
 
 Application::Application(const StartupParams& params) : params_(params) {
@@ -112,18 +90,17 @@ void Application::LeaveLayoutFolder() {
 }
 
 bool Application::LoadPlugins() {
-    Tesk0InitCore(nullptr);
+    Tesk0InitCore(pluginManager_.abi());
     Tesk0InitEngine();
     Tesk0InitImage();
     Tesk0InitInter();
     engineStarted_ = true;
-    plugins_ = LoadPluginFolder(platform::JoinPath(config::Config().programFolder, params_.pluginFolderName));
+    pluginManager_.LoadFolder(platform::JoinPath(config::Config().programFolder, params_.pluginFolderName));
     return true;
 }
 
 void Application::UnloadPlugins() {
-    for (TeskHandle module : plugins_) Tesk0FreeModuleDll(module);
-    plugins_.clear();
+    pluginManager_.UnloadAll();
     if (!engineStarted_) return;
     Tesk0UninitInter();
     Tesk0UninitImage();
@@ -139,9 +116,9 @@ ui::MainFrameActions Application::FrameActions() {
         data_.scanJob->Reset();
     };
     actions.openBackupList = [](HWND owner, int mode) { ui::OpenBackupList(owner, mode); };
-    actions.openOptions = [this](HWND owner) {
-        ui::OptionsDialog dialog(data_.quickSet, data_.personalSet, data_.filters);
-        (void)dialog.Run(owner);
+    actions.openOptions = [this](HWND) {
+        (void)ui::OpenOptions(*mainFrame_,
+                              {&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()});
     };
     actions.openAbout = [](HWND owner) { ui::AboutBox().Run(owner); };
     // The tool tells the user itself; a failed start is not reported.
@@ -202,6 +179,11 @@ void Application::RegisterSchedulePages() {
     const ui::SelectionContext context{&data_.quickSet, &data_.personalSet, &data_.filters, data_.scanJob.get()};
     frame.SetPageFactory(8, ui::QuickSelectPage::Factory(context, {.backPage = ui::kHistoryPage, .nextPage = 9}));
     frame.SetPageFactory(10, ui::PersonalSelectPage::Factory(context, {.backPage = ui::kHistoryPage, .nextPage = 11}));
+    frame.SetPageFactory(12, ui::BackupSelectPage::Factory(context, data_.scheduleTree,
+                                                           {.layout = ui::kScheduleBackupSelectLayout,
+                                                            .backPage = ui::kHistoryPage,
+                                                            .nextPage = 13},
+                                                           &data_.scheduleTreeFullBackup));
     frame.SetPageFactory(ui::kHistoryPage, [this](ui::MainFrame& f, int number, skin::Control layer) {
         return ui::HistoryPage::Make(f, number, layer, [this, &f](int scanMode, int page) {
             data_.scanJob->SetMode(scanMode);
@@ -224,7 +206,7 @@ void Application::RegisterSchedulePages() {
     } steps[] = {
         {9, 8, categorySelection(selection::SetIndex::Quick, project::kQuickCategoryProject)},
         {11, 10, categorySelection(selection::SetIndex::Personal, project::kPersonalCategoryProject)},
-        {13, 12, [this] { return treeSelection_ ? treeSelection_() : std::nullopt; }},
+        {13, 12, [this] { return ScheduleTreeSelection(); }},
     };
     for (const auto& step : steps) {
         frame.SetPageFactory(step.page, [step](ui::MainFrame& f, int number, skin::Control layer) {
@@ -233,6 +215,16 @@ void Application::RegisterSchedulePages() {
     }
     frame.SetPageFactory(ui::kReschedulePage, &ui::ReschedulePage::Make);
     frame.SetPageFactory(ui::kRunPage, &ui::RunPage::Make);
+}
+
+// What the schedule wizard's tree (page 12) ticked, as its schedule step saves it.
+std::optional<ui::WizardSelection> Application::ScheduleTreeSelection() const {
+    if (!data_.scheduleTree.HasSelection()) return std::nullopt;
+    ui::WizardSelection chosen;
+    chosen.kind = project::kTreeProject;
+    chosen.incremental = !data_.scheduleTreeFullBackup;
+    chosen.tree = data_.scheduleTree.Content();
+    return chosen;
 }
 
 // A file that cannot be read leaves its part empty; the pages report it when

@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/plugin_manager.h"
 #include "selection/category.h"
 #include "selection/filters.h"
 #include "selection/folder_tree.h"
@@ -29,11 +31,6 @@ struct StartupParams {
     wchar_t pluginFolderName[260] = L"SpindleDll";
 };
 
-// Loads every plug-in of `folder` (names ending in ".dll" in any case) in
-// the order found. The folder becomes the current directory and, during the
-// scan, the process's PATH, so that the plug-ins' own DLLs are found there.
-[[nodiscard]] std::vector<TeskHandle> LoadPluginFolder(const std::wstring& folder);
-
 // What the pages share: both category sets, the filters, the folders a scan
 // leaves out, the scan job that reads them, the user's documents folder, the
 // ticks of the folder trees, and the advanced backup's full-or-incremental
@@ -51,6 +48,7 @@ struct ApplicationData {
     selection::FolderTree backupTree;
     selection::FolderTree scheduleTree;
     bool advancedFullBackup = true;
+    bool scheduleTreeFullBackup = true;
 };
 
 class Application : public skin::Host {
@@ -77,12 +75,9 @@ public:
     void SetMainWindow(HWND window) override { mainWindow_ = window; }
 
     [[nodiscard]] ui::MainFrame* mainFrame() const { return mainFrame_.get(); }
-    [[nodiscard]] const std::vector<TeskHandle>& plugins() const { return plugins_; }
+    [[nodiscard]] const std::vector<Plugin>& plugins() const { return pluginManager_.plugins(); }
     [[nodiscard]] TeskHandle resourcePackage() const { return resourcePackage_.get(); }
     [[nodiscard]] ApplicationData& data() { return data_; }
-    // What the advanced wizard's selection page ticked, for its schedule step
-    // (page 13).
-    void SetTreeSelection(ui::WizardSelectionSource source) { treeSelection_ = std::move(source); }
 
 private:
     [[nodiscard]] std::wstring UiFolder() const;
@@ -91,6 +86,7 @@ private:
     void LoadApplicationData();
     void RegisterPages();
     bool CollectTreeSelection(selection::ScanResult& files);
+    std::optional<ui::WizardSelection> ScheduleTreeSelection() const;
 
     StartupParams params_;
     DWORD threadId_ = 0;
@@ -99,10 +95,9 @@ private:
     bool engineStarted_ = false;
     TeskHandle engineObject_ = nullptr;
     skin::Reference resourcePackage_;
-    std::vector<TeskHandle> plugins_;
+    PluginManager pluginManager_;
     ApplicationData data_;
     std::unique_ptr<ui::MainFrame> mainFrame_;
-    ui::WizardSelectionSource treeSelection_;
     HWND mainWindow_ = nullptr;
     CRITICAL_SECTION windowListGuard_;
     std::vector<HWND> windows_;

@@ -425,6 +425,11 @@ void ScanJob::Run() {
     }
 }
 
+void ScanJob::StopAndWait() {
+    stop_ = true;
+    if (thread_ && thread_->Started() && !thread_->Finished()) thread_->WaitWithMessages(INFINITE);
+}
+
 bool ScanJob::StartAndWait() {
     if (!thread_ || thread_->Finished()) {
         stop_ = false;

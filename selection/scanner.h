@@ -195,6 +195,10 @@ public:
     bool StartAndWait();
     // Any thread; the walk stops before the next entry.
     void RequestStop() { stop_ = true; }
+    // User-interface thread: asks a scan under way to stop and waits for its
+    // end while dispatching messages (the sets and filters it reads may then
+    // change).
+    void StopAndWait();
     [[nodiscard]] bool stopRequested() const { return stop_; }
 
     // Read only while no scan runs.

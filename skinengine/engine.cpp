@@ -37,10 +37,8 @@ Package::~Package() {
 
 namespace {
 
-using RegisterModule = int(__cdecl*)(void* pluginManager);
-
 struct EngineState {
-    void* pluginManager = nullptr;
+    TeskPluginManager* pluginManager = nullptr;
     int started = 0;                    // how many of the four start steps ran
     std::map<HWND, Surface*> surfaces;  // each holds one reference
     std::wstring lastError;
@@ -101,6 +99,7 @@ Package* LoadPackage(EngineObject* engine, const wchar_t* file) {
         if (package->strings) return package;
     } else if (auto layout = ParseLayout(bytes, path, &error)) {
         package->root = BuildViews(layout->root);
+        LoadPictureFiles(package->root, platform::FolderOf(path));
         package->root->fillsParent = true;
         package->root->designParent = {layout->root.width, layout->root.height};
         return package;
@@ -353,7 +352,7 @@ intptr_t ViewCall(View* view, int interfaceId, int method, intptr_t a, intptr_t 
 
 using namespace skinengine;
 
-int Tesk0InitCore(void* pluginManager) {
+int Tesk0InitCore(TeskPluginManager* pluginManager) {
     State().pluginManager = pluginManager;
     State().started = 1;
     return 1;
@@ -402,9 +401,9 @@ TeskHandle Tesk0LoadModuleDllW(const wchar_t* path) {
     if (!path) return nullptr;
     HMODULE module = LoadLibraryW(path);
     if (!module) return nullptr;
-    auto registerModule =
-        reinterpret_cast<RegisterModule>(reinterpret_cast<void*>(GetProcAddress(module, "TeskRegisterModule")));
-    if (registerModule && registerModule(State().pluginManager) == 0) {
+    auto registerModule = reinterpret_cast<TeskRegisterModuleProc>(
+        reinterpret_cast<void*>(GetProcAddress(module, "TeskRegisterModule")));
+    if (!registerModule || registerModule(State().pluginManager) == 0) {
         FreeLibrary(module);
         return nullptr;
     }

@@ -510,6 +510,24 @@ HFONT MenuFont(const View& menu) {
     return MakeFont(Scaled(menu, 14), FW_NORMAL);
 }
 
+// A picture file filling `area`, loaded again at that size when it changed, so
+// that the image library's filtering (not a stretch here) scales it.
+void DrawPictureFile(HDC dc, const View& view, const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return;
+    const SIZE loaded = view.bitmap.size();
+    if (loaded.cx != width || loaded.cy != height) view.bitmap = pix::LoadPictureFile(view.pictureFile, width, height);
+    if (!view.bitmap) return;
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, view.bitmap.get());
+    // The library's bitmaps carry premultiplied alpha: a transparent part
+    // shows the panel's colour under it.
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, area.left, area.top, width, height, source, 0, 0, width, height, blend);
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
 }  // namespace
 
 bool IsOwnerDrawn(const View& view) {
@@ -571,7 +589,9 @@ void PaintPanel(HDC dc, const View& view, const RECT& area) {
     }
     const float w = static_cast<float>(area.right - area.left), h = static_cast<float>(area.bottom - area.top);
     const float s = std::min(w, h);
-    if (view.picture == L"spinner") {
+    if (!view.pictureFile.empty()) {
+        DrawPictureFile(dc, view, area);
+    } else if (view.picture == L"spinner") {
         const float start = static_cast<float>((view.animationStep < 0 ? 0 : view.animationStep) * 30 % 360);
         c.StrokeArc(area.left + w / 2, area.top + h / 2, s * 0.34f, start, 270.0f, s * 0.1f, color::kAccent);
     } else if (!view.picture.empty()) {

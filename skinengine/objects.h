@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/package_strings.h"
+#include "pix/pix_library.h"
 #include "skinengine/layout_format.h"
 #include "skinengine/tesk.h"
 
@@ -67,6 +68,10 @@ struct View final : Object {
     RECT placed{};  // current rectangle in the parent, device pixels
 
     std::wstring text, detail, tooltip, picture, look, font, align;
+    // A picture file the layout names instead of a drawing: its full path and
+    // its bitmap, loaded again at the view's size when that changes.
+    std::wstring pictureFile;
+    mutable pix::Picture bitmap;
     bool visible = true, enabled = true, checked = false, multiline = false, readOnly = false;
     bool hot = false;
     LPCWSTR cursor = nullptr;
@@ -99,6 +104,9 @@ struct EngineObject final : Object {
 
 // Views.
 [[nodiscard]] View* BuildViews(const LayoutNode& node);  // new reference, no windows
+// Loads the picture files the views name, relative to `folder`; a view whose
+// file cannot be loaded is hidden, so that what lies under it shows.
+void LoadPictureFiles(View* view, const std::wstring& folder);
 void CreateWindows(View* view, HWND parentWindow);
 void DestroyWindows(View* view);
 // Fonts follow the surface's scale after a DPI change.

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "skinengine/tesk_plugin.h"
+
 using TeskHandle = void*;
 
 // Event codes delivered to a control's callback.
@@ -53,7 +55,9 @@ inline constexpr int kBitmap = 106;
 }  // namespace tesk_type
 
 // Start and stop, in this order; each returns non-zero on success.
-int Tesk0InitCore(void* pluginManager);
+// The plug-in manager (may be null) is what Tesk0LoadModuleDllW hands to each
+// plug-in until Tesk0UninitCore.
+int Tesk0InitCore(TeskPluginManager* pluginManager);
 int Tesk0InitEngine();
 int Tesk0InitImage();
 int Tesk0InitInter();
@@ -61,9 +65,9 @@ int Tesk0UninitInter();
 int Tesk0UninitImage();
 int Tesk0UninitEngine();
 int Tesk0UninitCore();
-// Loads a plug-in module and calls its export "TeskRegisterModule" (taking the
-// plug-in manager given to Tesk0InitCore) when it has one; null when the module
-// cannot be loaded or its registration returns 0.
+// Loads a plug-in module and calls its export "TeskRegisterModule" with the
+// plug-in manager given to Tesk0InitCore; null, with the module unloaded again,
+// when it cannot be loaded, lacks the export or its registration returns 0.
 TeskHandle Tesk0LoadModuleDllW(const wchar_t* path);
 void Tesk0FreeModuleDll(TeskHandle module);
 void Tesk0ConfigEngine(int option, int value);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/path.h"
 #include "skinengine/canvas.h"
 #include "skinengine/objects.h"
 
@@ -236,17 +237,14 @@ LRESULT ColorControl(HDC dc, HWND control) {
     return reinterpret_cast<LRESULT>(BackgroundBrushOf(*view->parent));
 }
 
-void PaintBuffered(HWND window, const View& view) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
+// Painted off-screen, then copied: on WM_PAINT and into the device context
+// of WM_PRINTCLIENT.
+void PaintBuffered(HWND window, HDC dc, const View& view) {
     RECT client{};
     GetClientRect(window, &client);
-    {
-        Offscreen buffer(dc, client);
-        PaintPanel(buffer.dc(), view, client);
-        buffer.CopyTo(dc);
-    }
-    EndPaint(window, &paint);
+    Offscreen buffer(dc, client);
+    PaintPanel(buffer.dc(), view, client);
+    buffer.CopyTo(dc);
 }
 
 LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -255,8 +253,15 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT:
-            PaintBuffered(window, *view);
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            PaintBuffered(window, dc, *view);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            PaintBuffered(window, reinterpret_cast<HDC>(wParam), *view);
             return 0;
         case WM_COMMAND:
             if (lParam) OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
@@ -550,6 +555,18 @@ View* BuildViews(const LayoutNode& node) {
         view->children.push_back(child);
     }
     return view;
+}
+
+void LoadPictureFiles(View* view, const std::wstring& folder) {
+    if (IsPanelLike(*view) && pix::IsPictureFileName(view->picture)) {
+        view->pictureFile = platform::JoinPath(folder, view->picture);
+        view->bitmap = pix::LoadPictureFile(view->pictureFile);
+        if (!view->bitmap) {
+            OutputDebugStringW((L"Skin engine: picture not shown: " + view->pictureFile + L"\n").c_str());
+            view->visible = false;
+        }
+    }
+    for (View* child : view->children) LoadPictureFiles(child, folder);
 }
 
 void RegisterWindowClasses() {

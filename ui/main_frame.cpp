@@ -354,6 +354,13 @@ bool MainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     }
 }
 
+void MainFrame::SettingsChanged() {
+    RefreshHome();
+    for (auto& page : pages_) {
+        if (page) page->OnSettingsChanged();
+    }
+}
+
 bool MainFrame::OfferToPages(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     bool handled = false;
     for (auto& page : pages_) {

@@ -55,6 +55,9 @@ public:
     [[nodiscard]] bool busy() const { return busy_; }
     // Home status text; true when a backup set exists.
     bool RefreshHome();
+    // After the options were committed: the home panel and every created
+    // page refresh from the changed settings.
+    void SettingsChanged();
     void OpenHelp();
 
 protected:

@@ -30,6 +30,9 @@ public:
     [[nodiscard]] virtual bool KeepsSideBar() const { return false; }
     // Escape pressed while the page is shown.
     virtual void OnEscape() {}
+    // The options were committed: the page shows again what depends on them.
+    // Every created page is told, shown or not.
+    virtual void OnSettingsChanged() {}
 };
 
 class SkinPage : public Page {

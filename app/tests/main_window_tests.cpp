@@ -73,8 +73,9 @@ TEST(MainWindow, MenuExitEndsTheProgram) {
     EXPECT_EQ(exitCode, 0u);
 }
 
-// The menu's About shows the version of the program's own resource; a press
-// on any part of the box, or Escape, closes it and the frame works again.
+// The menu's About shows the version of the program's own resource and the
+// shipped splash picture; a press on any part of the box, or Escape, closes it
+// and the frame works again.
 TEST(MainWindow, AboutShowsTheResourceVersionAndClosesOnAPress) {
     const std::wstring version =
         platform::ReadVersionString(platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe"), L"FileVersion");
@@ -82,12 +83,13 @@ TEST(MainWindow, AboutShowsTheResourceVersionAndClosesOnAPress) {
     Program program;
     const Control frame = program.MainWindow();
     ASSERT_TRUE(frame);
-    for (const wchar_t* closer : {L"view_hint", L"cata_splash", L"view2", L"Escape"}) {
+    for (const wchar_t* closer : {L"view_hint", L"cata_splashpicture", L"view2", L"Escape"}) {
         SCOPED_TRACE(platform::ToUtf8(closer));
         program.ChooseMenuItem(frame.Find(L"Menu1"), 7);  // About
         const Control about = program.WaitForDialog(L"view2");
         ASSERT_TRUE(about);
         EXPECT_EQ(about.Find(L"view2").Text(), L"Version " + version);
+        EXPECT_TRUE(about.Find(L"cata_splashpicture").Visible()) << "Splash.bmp loads through the image library";
         EXPECT_FALSE(frame.Enabled()) << "the box is modal";
         if (std::wstring(closer) == L"Escape") {
             program.PressKey(VK_ESCAPE);
@@ -96,6 +98,65 @@ TEST(MainWindow, AboutShowsTheResourceVersionAndClosesOnAPress) {
         }
         EXPECT_TRUE(WaitFor("the frame to work again", [&] { return !about.Visible() && frame.Enabled(); }));
     }
+    EXPECT_EQ(program.Close(), 0u);
+}
+
+// The menu's Options: a filter added and a check box changed, then OK. The
+// advanced page shown behind the dialog shows the new filter at once, and
+// after a restart the options still hold both changes.
+TEST(MainWindow, OptionsRefreshTheFrameAndKeepTheirChangesAfterARestart) {
+    const auto openAdvancedPage = [](const Control& frame) {
+        frame.Find(L"chck_Ebackup").Click();
+        frame.Find(L"chck_AdBackup").Click();
+        return frame.WaitFor(L"view_filter");
+    };
+    const auto openOptions = [](Program& program, const Control& frame) {
+        program.ChooseMenuItem(frame.Find(L"Menu1"), 0);
+        return program.WaitForDialog(L"tree_select_folder");
+    };
+    bool programExcluded = false;
+    std::wstring noFilter;
+    {
+        Program program;
+        const Control frame = program.MainWindow();
+        ASSERT_TRUE(frame);
+        const Control filterText = openAdvancedPage(frame);
+        ASSERT_TRUE(filterText);
+        noFilter = filterText.Text();
+        const Control options = openOptions(program, frame);
+        ASSERT_TRUE(options);
+        programExcluded = options.Find(L"chck_exclude_program").Checked();
+        options.Find(L"chck_exclude_program").Click();
+        options.Find(L"rado_2").Click();
+        options.Find(L"butn_newformat").Click();
+        const Control format = program.WaitForDialog(L"edit_extension_desc");
+        ASSERT_TRUE(format);
+        format.Find(L"edit_extension").SetText(L"zzq");
+        format.Find(L"edit_extension_desc").SetText(L"Test files");
+        format.Find(L"butn_Ok").Click();
+        ASSERT_TRUE(format.WaitGone());
+        EXPECT_EQ(options.Find(L"comb_popup_include").RowCount(), 1);
+        options.Find(L"butn_Ok").Click();
+        ASSERT_TRUE(options.WaitGone());
+        EXPECT_TRUE(WaitFor("the page to show the new filter",
+                            [&] { return filterText.Text().find(L"ZZQ") != std::wstring::npos; }))
+            << platform::ToUtf8(filterText.Text());
+        EXPECT_EQ(program.Close(), 0u);
+    }
+    Program program;
+    const Control frame = program.MainWindow();
+    ASSERT_TRUE(frame);
+    const Control filterText = openAdvancedPage(frame);
+    EXPECT_NE(filterText.Text(), noFilter);
+    EXPECT_NE(filterText.Text().find(L"ZZQ"), std::wstring::npos);
+    const Control options = openOptions(program, frame);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options.Find(L"chck_exclude_program").Checked(), !programExcluded);
+    options.Find(L"rado_2").Click();
+    ASSERT_EQ(options.Find(L"comb_popup_include").RowCount(), 1);
+    EXPECT_EQ(options.Find(L"comb_popup_include").RowText(0), L"Test files(*.zzq)");
+    options.Find(L"butn_Cancel").Click();
+    EXPECT_TRUE(options.WaitGone());
     EXPECT_EQ(program.Close(), 0u);
 }
 

@@ -1,6 +1,5 @@
-// End to end through the windows: a tree project made on the advanced
-// wizard's schedule step (its ticked tree handed to the step directly, as the
-// selection page does), then the real program's history page listing, editing,
+// End to end through the windows: a tree project made through the advanced
+// schedule wizard (its folder ticked in the tree, then its schedule step), then the real program's history page listing, editing,
 // turning off, refusing a past one-time schedule, backing up at once, stopping
 // and removing it; and the schedule monitor running the wizard's project when
 // it falls due. Sources lie on E:, sets go to F:.
@@ -79,6 +78,7 @@ struct WizardChoice {
     int type = schedule::kWeekly;
     int weekDay = 1;
     SYSTEMTIME time{};
+    bool incremental = false;
 };
 
 class ScheduleWindowTest : public testing::Test {
@@ -96,21 +96,21 @@ protected:
         CoUninitialize();
     }
 
-    // Makes a tree project of `source_` on the schedule step of the advanced
-    // wizard (page 13) in this process, and returns the entry it added.
+    // Makes a tree project of `source_` through the advanced schedule wizard
+    // (the tree of page 12, the schedule step of page 13) in this process, and
+    // returns the entry it added.
     schedule::ScheduleNode MakeThroughWizard(const std::wstring& name, const WizardChoice& choice) {
         app::StartupParams params;
         app::Application application(params);
-        application.SetTreeSelection([this] {
-            ui::WizardSelection selection;
-            selection.tree = project::ContentTreeFromDriveRoot({source_, project::ContentState::Whole});
-            return std::optional(selection);
-        });
         EXPECT_TRUE(application.InitInstance());
         ui::MainFrame* frame = application.mainFrame();
         if (!frame) return {};
-        frame->ShowPage(13);
+        frame->ShowPage(12);
         const Control page(frame->hwnd());
+        TickSource(page.Find(L"tree_select_folder"));
+        page.Find(choice.incremental ? L"rado_incrementalbackup" : L"rado_fullbackup").Click();
+        page.Find(L"butn_next").Click();
+        WaitFor("the schedule step", [&] { return frame->currentPage() == 13; });
         page.Find(L"edit_backup_name").SetText(L"  " + name + L" ");
         page.Find(L"edit_harddisc_folder").SetText(destination_);
         const Control type = page.Find(L"comb_whattime");
@@ -132,6 +132,21 @@ protected:
         application.ExitInstance();
         EXPECT_EQ(before + 1, entries.size());
         return entries.empty() ? schedule::ScheduleNode{} : entries.back();
+    }
+
+    // Ticks the source folder in the wizard's tree of the drives.
+    void TickSource(const Control& tree) {
+        const std::vector<std::wstring> drives = tree.TreeChildren(nullptr);
+        const auto drive = std::find_if(drives.begin(), drives.end(),
+                                        [](const std::wstring& text) { return text.find(L"E:") != std::wstring::npos; });
+        ASSERT_NE(drive, drives.end());
+        HTREEITEM folder = nullptr;
+        ASSERT_TRUE(WaitFor("the tree to list the source", [&] {
+            return (folder = tree.TreeItem({*drive, platform::FileNameOf(source_)})) != nullptr;
+        }));
+        tree.ClickTreeStateImage(folder);
+        constexpr int kTicked = 2;
+        ASSERT_TRUE(WaitFor("the source ticked", [&] { return tree.TreeItemStateImage(folder) == kTicked; }));
     }
 
     // The real program showing its history page.
@@ -157,11 +172,13 @@ protected:
 TEST_F(ScheduleWindowTest, AWizardProjectIsListedEditedTurnedOffAndRefusedAPastTime) {
     const SYSTEMTIME inTwoDays = DayAt(2, 5, 0);
     const schedule::ScheduleNode made =
-        MakeThroughWizard(L"Documents", {schedule::kWeekly, inTwoDays.wDayOfWeek, inTwoDays});
+        MakeThroughWizard(L"Documents", {schedule::kWeekly, inTwoDays.wDayOfWeek, inTwoDays, true});
     EXPECT_EQ(schedule::kWeekly, made.scheduleType);
     project::ProjectRecord saved;
     ASSERT_TRUE(project::ProjectDocumentReader::Read(made.projectFile, saved));
     EXPECT_EQ(L"Documents", saved.projectName) << "trimmed";
+    EXPECT_EQ(project::kTreeProject, saved.projectKind);
+    EXPECT_EQ(2, saved.backupType) << "incremental, as ticked on the tree page";
 
     Program program;
     const Control frame = program.MainWindow();

@@ -406,6 +406,15 @@ const Screen kScreens[] = {
          frame.WaitFor(L"butn_finish").WaitVisible();
      },
      L"LmrBackup.exe", MakeSchedules},
+    {"schedule-tree", L"",
+     [](Program& program, const Control& frame) {
+         OpenHistory(program, frame);
+         frame.Find(L"butn_AdBackup").Click();
+         const Control tree = frame.WaitFor(L"tree_select_folder");
+         windowkit::WaitFor("the drives", [&] { return !tree.TreeChildren(nullptr).empty(); });
+         frame.Find(L"rado_incrementalbackup").Click();
+     },
+     L"LmrBackup.exe", MakeSchedules},
     {"schedule-run", L"",
      [](Program& program, const Control& frame) {
          OpenHistory(program, frame);

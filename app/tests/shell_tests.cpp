@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/application.h"
+#include "app/plugin_manager.h"
 #include "app/startup.h"
 #include "config/configuration.h"
 #include "config/package_strings.h"
@@ -18,10 +22,10 @@
 
 namespace {
 
-std::wstring SystemDll() {
-    wchar_t folder[MAX_PATH] = {};
-    GetSystemDirectoryW(folder, MAX_PATH);
-    return std::wstring(folder) + L"\\version.dll";
+// A plug-in module the tests build (skinengine/tests/test_plugin.c): "1"
+// registers itself, "0" refuses, "none" lacks the registration export.
+std::wstring TestPlugin(const wchar_t* kind) {
+    return platform::JoinPath(platform::ModuleFolder(), std::wstring(L"test_plugin_") + kind + L".dll");
 }
 
 // Keeps the process's current directory across a test that changes it.
@@ -33,27 +37,71 @@ struct CurrentDirectoryKeeper {
 
 }  // namespace
 
-TEST(PluginScan, LoadsNamesEndingInDllOnly) {
+TEST(PluginScan, PluginsOfTheFolderRegisterThroughTheManager) {
     CurrentDirectoryKeeper keeper;
     testkit::TempFolder folder;
-    for (const wchar_t* name : {L"UPPER.DLL", L"lower.dll", L"plugin.dll.bak", L"notes.txt"}) {
-        ASSERT_TRUE(CopyFileW(SystemDll().c_str(), (folder / name).c_str(), FALSE)) << name;
-    }
+    const struct {
+        const wchar_t* name;
+        const wchar_t* kind;
+        bool loaded;
+    } files[] = {
+        {L"UPPER.DLL", L"1", true},        {L"lower.dll", L"1", true},   {L"plugin.dll.bak", L"1", false},
+        {L"refuses.dll", L"0", false},     {L"plain.dll", L"none", false}, {L"notes.txt", L"1", false},
+    };
+    for (const auto& file : files) ASSERT_TRUE(CopyFileW(TestPlugin(file.kind).c_str(), (folder / file.name).c_str(), FALSE));
     CreateDirectoryW((folder / L"folder.dll").c_str(), nullptr);
-    const std::vector<TeskHandle> loaded = app::LoadPluginFolder(folder.path());
-    EXPECT_EQ(loaded.size(), 2u);
-    for (TeskHandle module : loaded) {
-        wchar_t path[MAX_PATH] = {};
-        GetModuleFileNameW(static_cast<HMODULE>(module), path, MAX_PATH);
-        EXPECT_TRUE(platform::EndsWithNoCase(path, L".dll")) << path;
-        Tesk0FreeModuleDll(module);
+
+    app::PluginManager manager;
+    Tesk0InitCore(manager.abi());
+    manager.LoadFolder(folder.path());
+    std::vector<std::wstring> loaded;
+    for (const app::Plugin& plugin : manager.plugins()) {
+        loaded.push_back(platform::FileNameOf(plugin.path));
+        EXPECT_EQ(plugin.name, L"Test plug-in");
+        EXPECT_EQ(plugin.version, L"1.0");
+        EXPECT_EQ(GetModuleHandleW(plugin.path.c_str()), plugin.module);
+    }
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ(loaded, (std::vector<std::wstring>{L"UPPER.DLL", L"lower.dll"}));
+    for (const auto& file : files) {
+        EXPECT_EQ(GetModuleHandleW((folder / file.name).c_str()) != nullptr, file.loaded) << platform::ToUtf8(file.name);
     }
     wchar_t variable[8];
     EXPECT_EQ(GetEnvironmentVariableW(L"PATH", variable, 8), 0u) << "PATH is removed after the scan";
+    EXPECT_EQ(manager.abi()->registerModule(manager.abi(), L"late", nullptr), 0) << "only while a module loads";
+
+    manager.UnloadAll();
+    EXPECT_TRUE(manager.plugins().empty());
+    EXPECT_FALSE(GetModuleHandleW((folder / L"UPPER.DLL").c_str()));
 
     testkit::TempFolder empty;
-    EXPECT_TRUE(app::LoadPluginFolder(empty.path()).empty());
-    EXPECT_TRUE(app::LoadPluginFolder(empty / L"missing").empty());
+    manager.LoadFolder(empty.path());
+    manager.LoadFolder(empty / L"missing");
+    EXPECT_TRUE(manager.plugins().empty());
+    Tesk0UninitCore();
+}
+
+// The program's start registers the plug-ins of its "SpindleDll" folder and
+// its end unloads them.
+TEST(Application, RegistersThePluginsOfItsPluginFolder) {
+    CurrentDirectoryKeeper keeper;
+    testkit::TempFolder program;
+    CreateDirectoryW((program / L"SpindleDll").c_str(), nullptr);
+    const std::wstring plugin = program / L"SpindleDll\\one.dll";
+    ASSERT_TRUE(CopyFileW(TestPlugin(L"1").c_str(), plugin.c_str(), FALSE));
+    config::SetConfiguration(
+        config::ResolveConfiguration(program.path(), platform::JoinPath(program.path(), L"LmrBackup.exe")));
+    app::StartupParams params;
+    params.showCommand = SW_HIDE;
+    app::Application application(params);
+    ASSERT_TRUE(application.InitInstance());
+    ASSERT_EQ(application.plugins().size(), 1u);
+    EXPECT_EQ(application.plugins()[0].name, L"Test plug-in");
+    EXPECT_TRUE(GetModuleHandleW(plugin.c_str()));
+    application.ExitInstance();
+    EXPECT_FALSE(GetModuleHandleW(plugin.c_str()));
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // left by the main window's end
 }
 
 TEST(Application, StartsAndStopsWithoutPlugins) {

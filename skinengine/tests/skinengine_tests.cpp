@@ -435,15 +435,24 @@ TEST(SkinEngine, PackagesAndFaultyLayouts) {
     Inter(surface.engine(), 26, 3);
 }
 
-TEST(SkinEngine, PluginModulesRegisterThemselves) {
+TEST(SkinEngine, PluginModulesRegisterThroughTheManager) {
+    // The manager counts the registrations it is given.
+    TeskPluginManager manager{sizeof(manager), TESK_PLUGIN_MANAGER_VERSION,
+                              [](TeskPluginManager* self, const wchar_t* name, const wchar_t*) -> int {
+                                  if (name && *name) ++*static_cast<int*>(self->context);
+                                  return 1;
+                              },
+                              nullptr};
     int registrations = 0;
-    Tesk0InitCore(&registrations);
+    manager.context = &registrations;
+    Tesk0InitCore(&manager);
     const std::wstring tests = platform::ModuleFolder();
     TeskHandle accepted = Tesk0LoadModuleDllW((tests + L"\\test_plugin_1.dll").c_str());
     EXPECT_TRUE(accepted);
-    TeskHandle refused = Tesk0LoadModuleDllW((tests + L"\\test_plugin_0.dll").c_str());
-    EXPECT_FALSE(refused);
+    EXPECT_FALSE(Tesk0LoadModuleDllW((tests + L"\\test_plugin_0.dll").c_str()));
     EXPECT_FALSE(GetModuleHandleW(L"test_plugin_0.dll")) << "a refused module is unloaded";
+    EXPECT_FALSE(Tesk0LoadModuleDllW((tests + L"\\test_plugin_none.dll").c_str()));
+    EXPECT_FALSE(GetModuleHandleW(L"test_plugin_none.dll")) << "a module without the export is no plug-in";
     EXPECT_EQ(registrations, 2);
     EXPECT_FALSE(Tesk0LoadModuleDllW((tests + L"\\missing.dll").c_str()));
     Tesk0FreeModuleDll(accepted);
@@ -625,6 +634,70 @@ TEST(SkinEngine, ShapesAreDrawnWithSmoothEdges) {
         EXPECT_EQ(GetPixel(buffer.dc(), shape.inside.x, shape.inside.y), kInk) << shape.shape;
         EXPECT_EQ(GetPixel(buffer.dc(), shape.outside.x, shape.outside.y), RGB(255, 255, 255)) << shape.shape;
         EXPECT_GT(shades, 10) << shape.shape;
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+namespace {
+
+// A 24-bit BMP file, its left half red and its right half blue.
+std::string TwoColourBmp(int width, int height) {
+    const int stride = (width * 3 + 3) & ~3;
+    const int pixelBytes = stride * height;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    file.bfSize = file.bfOffBits + pixelBytes;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    std::string row(stride, '\0');
+    for (int x = 0; x < width; ++x) row[x * 3 + (x < width / 2 ? 2 : 0)] = '\xFF';  // blue, green, red
+    for (int y = 0; y < height; ++y) bytes += row;
+    return bytes;
+}
+
+}  // namespace
+
+TEST(SkinEngine, APictureFileNamedInALayoutIsDrawnOrLeavesWhatLiesUnder) {
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
+    testkit::TempFolder folder;
+    const std::string halves = TwoColourBmp(8, 4);
+    testkit::WriteFileBytes(folder / L"halves.bmp", halves);
+    testkit::WriteFileBytes(folder / L"cut.bmp", halves.substr(0, halves.size() / 2));
+    testkit::WriteFileBytes(folder / L"text.png", "not a picture");
+    testkit::WriteFileBytes(
+        folder / L"page.aui",
+        LayoutText("<picture name=\"shown\" x=\"0\" y=\"0\" width=\"40\" height=\"20\" picture=\"halves.bmp\"/>\n"
+                   "<picture name=\"missing\" x=\"0\" y=\"40\" width=\"40\" height=\"20\" picture=\"none.png\"/>\n"
+                   "<picture name=\"cut\" x=\"60\" y=\"40\" width=\"40\" height=\"20\" picture=\"cut.bmp\"/>\n"
+                   "<picture name=\"foreign\" x=\"120\" y=\"40\" width=\"40\" height=\"20\" picture=\"text.png\"/>\n"
+                   "<picture name=\"under\" x=\"60\" y=\"40\" width=\"40\" height=\"20\" picture=\"logo\"/>"));
+    Surface surface(folder.path(), L"page.aui", {200, 100});
+    ASSERT_TRUE(surface.root());
+    // A file that cannot be shown hides its view; the drawing under it stays.
+    for (const auto& [name, visible] : {std::pair{L"shown", 1}, {L"missing", 0}, {L"cut", 0}, {L"foreign", 0},
+                                        {L"under", 1}}) {
+        EXPECT_EQ(Inter(surface[name], 3, 9), visible) << platform::ToUtf8(name);
+    }
+
+    // The 8 × 4 picture fills its 40 × 20 view, each half in its colour.
+    HWND shown = reinterpret_cast<HWND>(Inter(surface[L"shown"], 3, 90));
+    ASSERT_TRUE(shown);
+    HDC screen = GetDC(nullptr);
+    {
+        Offscreen buffer(screen, RECT{0, 0, 40, 20});
+        SendMessageW(shown, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(buffer.dc()), PRF_CLIENT);
+        GdiFlush();
+        EXPECT_EQ(GetPixel(buffer.dc(), 4, 10), RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(buffer.dc(), 35, 10), RGB(0, 0, 255));
     }
     ReleaseDC(nullptr, screen);
 }

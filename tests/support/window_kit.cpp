@@ -182,7 +182,11 @@ Control Control::Find(const std::wstring& name) const {
         window_,
         [](HWND window, LPARAM context) -> BOOL {
             auto* s = reinterpret_cast<Search*>(context);
-            if (Control(window).name() != s->name) return TRUE;
+            // Global atoms keep the case of the name first added ("butn_cancel"
+            // of one layout serves "butn_Cancel" of another): names compare
+            // without regard to case.
+            if (CompareStringOrdinal(Control(window).name().c_str(), -1, s->name.c_str(), -1, TRUE) != CSTR_EQUAL)
+                return TRUE;
             if (IsWindowVisible(window)) {
                 s->visible = window;
                 return FALSE;

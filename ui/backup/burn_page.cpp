@@ -1,5 +1,7 @@
 #include "ui/backup/burn_page.h"
 
+#include <utility>
+
 #include "config/package_strings.h"
 #include "platform/text.h"
 #include "selection/category_file.h"
@@ -45,6 +47,19 @@ void BackupBurnPage::OnShow() {
     ShowRunDefaults();
     if (running() || scanning_) return;
     // The search starts once the page is on screen, from the frame's loop.
+    ScheduleRescan();
+}
+
+void BackupBurnPage::OnSettingsChanged() {
+    if (running() || !Root().IsVisible()) return;
+    if (scanning_) {
+        rescanWhenDone_ = true;
+    } else {
+        ScheduleRescan();
+    }
+}
+
+void BackupBurnPage::ScheduleRescan() {
     startTimer_ = std::make_unique<platform::WindowTimer>(Root().Window(), 1, [this] {
         startTimer_.reset();
         Rescan();
@@ -54,6 +69,7 @@ void BackupBurnPage::OnShow() {
 void BackupBurnPage::Hide() {
     // Leaving the page ends its search.
     startTimer_.reset();
+    rescanWhenDone_ = false;
     if (scanning_ && sources_.scanJob) sources_.scanJob->RequestStop();
     BackupRunPage::Hide();
 }
@@ -73,6 +89,7 @@ void BackupBurnPage::Rescan() {
     EnterScanning(false);
     ShowSummary();
     if (!scanComplete_) SetStatus(Text(kSearchStopped));
+    if (std::exchange(rescanWhenDone_, false)) ScheduleRescan();
 }
 
 void BackupBurnPage::EnterScanning(bool scanning) {

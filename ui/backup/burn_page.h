@@ -24,6 +24,8 @@ public:
 protected:
     bool OnCreated() override;
     void OnShow() override;
+    // The found files no longer match the options: a shown page searches again.
+    void OnSettingsChanged() override;
     const selection::ScanResult* PrepareFiles() override;
     void CompleteRequest(engine::BackupRequest& request) const override;
     [[nodiscard]] bool FullBackup() const override;
@@ -33,6 +35,8 @@ protected:
 
 private:
     [[nodiscard]] const selection::CategorySet* CurrentSet() const;
+    // Searches once the frame's loop runs again (after the search under way).
+    void ScheduleRescan();
     void EnterScanning(bool scanning);
     void ShowLiveCounts();
     void ShowSummary();
@@ -42,6 +46,7 @@ private:
     BackupPageSources sources_;
     bool scanning_ = false;
     bool scanComplete_ = false;
+    bool rescanWhenDone_ = false;
     std::unique_ptr<platform::WindowTimer> startTimer_, countTimer_;
 };
 

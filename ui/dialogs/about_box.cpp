@@ -12,8 +12,9 @@ constexpr int kAnimationMs = 300;
 constexpr LONG kCornerDiameter = 20;  // 96-DPI pixels
 
 // The views a press closes the box on: the root and everything drawn on it.
-constexpr const wchar_t* kPressable[] = {L"cata_splash", L"cata_logo", L"view_product", L"view_tagline",
-                                         L"view2",       L"view_copyright", L"view_hint"};
+constexpr const wchar_t* kPressable[] = {L"cata_splash",  L"cata_splashpicture", L"cata_logo",
+                                         L"view_product", L"view_tagline",       L"view2",
+                                         L"view_copyright", L"view_hint"};
 
 }  // namespace
 

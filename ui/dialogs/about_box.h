@@ -1,7 +1,8 @@
 #pragma once
-// The about box ("about.aui"): the splash band, the program's version from
-// its own version resource, a rounded window. A press anywhere on it, Escape
-// or closing it ends it. Runs on the user-interface thread.
+// The about box ("about.aui"): the splash band with "Splash.bmp" of the UI
+// folder (drawn by the skin engine through the image library), the program's
+// version from its own version resource, a rounded window. A press anywhere
+// on it, Escape or closing it ends it. Runs on the user-interface thread.
 #include "ui/skin_dialog.h"
 
 namespace ui {

@@ -5,6 +5,7 @@
 #include "config/package_strings.h"
 #include "settings/selection_state.h"
 #include "ui/dialogs/new_format_dialog.h"
+#include "ui/main_frame.h"
 #include "ui/message_dialog.h"
 
 namespace ui {
@@ -169,6 +170,14 @@ void OptionsDialog::Commit() {
     if (!settings::CommitSelectionOptions(quick_, personal_, filters_, lists, settings::SettingsStore()))
         ShowMessage(kNotAllSaved, 0, message_flags::kError, hwnd());
     End(kAffirmative);
+}
+
+bool OpenOptions(MainFrame& frame, const SelectionContext& context, OptionsPanel panel) {
+    if (context.scanJob) context.scanJob->StopAndWait();
+    OptionsDialog dialog(*context.quickSet, *context.personalSet, *context.filters, panel);
+    if (!dialog.Run(frame.hwnd())) return false;
+    frame.SettingsChanged();
+    return true;
 }
 
 }  // namespace ui

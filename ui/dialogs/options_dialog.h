@@ -6,6 +6,7 @@
 #include "selection/category_page.h"
 #include "selection/filters.h"
 #include "ui/check_list.h"
+#include "ui/selection_context.h"
 #include "ui/skin_dialog.h"
 
 namespace ui {
@@ -56,5 +57,12 @@ private:
     std::vector<std::wstring> driveRoots_;
     CheckList drives_[2];
 };
+
+class MainFrame;
+
+// The options as the menu and the selection pages open them: a search under
+// way ends first (the options change the sets and filters it reads); OK makes
+// the frame and its pages refresh. True when OK committed the options.
+bool OpenOptions(MainFrame& frame, const SelectionContext& context, OptionsPanel panel = OptionsPanel::Quick);
 
 }  // namespace ui

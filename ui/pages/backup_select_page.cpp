@@ -29,11 +29,12 @@ std::wstring ExtensionList(const std::vector<std::wstring>& extensions) {
 }  // namespace
 
 BackupSelectPage::BackupSelectPage(MainFrame& frame, SelectionContext context, selection::FolderTree& tree,
-                                   SelectRoute route)
+                                   SelectRoute route, bool* fullBackup)
     : SkinPage(frame),
       context_(context),
       tree_(tree),
       route_(std::move(route)),
+      fullBackup_(fullBackup),
       messages_([this](UINT message, WPARAM, LPARAM) {
           if (message == selection::kCountChangedMessage || message == selection::kCountFinishedMessage)
               ShowTotals();
@@ -44,11 +45,12 @@ BackupSelectPage::~BackupSelectPage() {
     counter_.Stop();
 }
 
-PageFactory BackupSelectPage::Factory(SelectionContext context, selection::FolderTree& tree, SelectRoute route) {
+PageFactory BackupSelectPage::Factory(SelectionContext context, selection::FolderTree& tree, SelectRoute route,
+                                      bool* fullBackup) {
     if (route.layout.empty()) route.layout = kBackupSelectLayout;
-    return [context, &tree, route](MainFrame& frame, int, skin::Control layer) -> std::unique_ptr<Page> {
+    return [context, &tree, route, fullBackup](MainFrame& frame, int, skin::Control layer) -> std::unique_ptr<Page> {
         if (!context.filters) return nullptr;
-        auto page = std::make_unique<BackupSelectPage>(frame, context, tree, route);
+        auto page = std::make_unique<BackupSelectPage>(frame, context, tree, route, fullBackup);
         if (!page->Load(route.layout, layer)) return nullptr;
         return page;
     };
@@ -70,6 +72,10 @@ bool BackupSelectPage::OnCreated() {
     b.On(Find(L"butn_cancel"), tesk_event::kClick, [this] { frame().ShowPage(0); });
     b.On(Find(L"butn_next"), tesk_event::kClick, [this] { GoNext(); });
     b.On(Find(L"butn_options"), tesk_event::kClick, [this] { OpenOptions(); });
+    if (fullBackup_) {
+        b.On(Find(L"rado_fullbackup"), tesk_event::kClick, [this] { *fullBackup_ = true; });
+        b.On(Find(L"rado_incrementalbackup"), tesk_event::kClick, [this] { *fullBackup_ = false; });
+    }
     if (route_.heading) Find(L"view_head").SetText(config::LoadPackageString(route_.heading));
     SetTitle(Find(L"view_head").Text());
     return true;
@@ -85,8 +91,15 @@ void BackupSelectPage::SetRoots() {
 }
 
 void BackupSelectPage::OnShow() {
+    if (fullBackup_) Find(*fullBackup_ ? L"rado_fullbackup" : L"rado_incrementalbackup").Select();
     ShowFilter();
     if (view_) view_->Refresh();
+    Recount();
+}
+
+void BackupSelectPage::OnSettingsChanged() {
+    if (!Root().IsVisible()) return;
+    ShowFilter();
     Recount();
 }
 
@@ -122,10 +135,7 @@ void BackupSelectPage::ShowFilter() {
 
 void BackupSelectPage::OpenOptions() {
     if (!context_.quickSet || !context_.personalSet) return;
-    OptionsDialog dialog(*context_.quickSet, *context_.personalSet, *context_.filters, OptionsPanel::Advanced);
-    if (!dialog.Run(frame().hwnd())) return;
-    ShowFilter();
-    Recount();
+    (void)ui::OpenOptions(frame(), context_, OptionsPanel::Advanced);
 }
 
 void BackupSelectPage::GoNext() {

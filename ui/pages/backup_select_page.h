@@ -24,17 +24,25 @@ class BackupSelectPage : public SkinPage {
 public:
     // `tree` holds the ticks and outlives the page; `context` gives the
     // filters (and the sets the Options dialog edits beside them).
-    BackupSelectPage(MainFrame& frame, SelectionContext context, selection::FolderTree& tree, SelectRoute route);
+    // `fullBackup`, when given, is the full-or-incremental choice of the
+    // layout's two radio buttons (the schedule wizard asks it here; the
+    // advanced backup asks it on its settings page).
+    BackupSelectPage(MainFrame& frame, SelectionContext context, selection::FolderTree& tree, SelectRoute route,
+                     bool* fullBackup);
     ~BackupSelectPage() override;
     // Page 5: Factory(context, tree, {.backPage = 0, .nextPage = 6}); page 12:
-    // the schedule wizard's route with kScheduleBackupSelectLayout.
-    static PageFactory Factory(SelectionContext context, selection::FolderTree& tree, SelectRoute route);
+    // the schedule wizard's route with kScheduleBackupSelectLayout and its
+    // full-or-incremental choice.
+    static PageFactory Factory(SelectionContext context, selection::FolderTree& tree, SelectRoute route,
+                               bool* fullBackup = nullptr);
 
     void Hide() override;
 
 protected:
     bool OnCreated() override;
     void OnShow() override;
+    // The filters shown and the totals counted with them again.
+    void OnSettingsChanged() override;
 
 private:
     void SetRoots();
@@ -47,6 +55,7 @@ private:
     SelectionContext context_;
     selection::FolderTree& tree_;
     SelectRoute route_;
+    bool* fullBackup_;
     platform::MessageWindow messages_;
     selection::SelectionCounter counter_;
     std::unique_ptr<FolderTreeView> view_;

@@ -88,9 +88,8 @@ void CategorySelectPage::Cancel() {
 }
 
 void CategorySelectPage::OpenOptions() {
-    OptionsDialog dialog(*context_.quickSet, *context_.personalSet, *context_.filters,
-                         index_ == selection::SetIndex::Quick ? OptionsPanel::Quick : OptionsPanel::Simple);
-    if (dialog.Run(frame().hwnd())) Refresh();
+    (void)ui::OpenOptions(frame(), context_,
+                          index_ == selection::SetIndex::Quick ? OptionsPanel::Quick : OptionsPanel::Simple);
 }
 
 QuickSelectPage::QuickSelectPage(MainFrame& frame, SelectionContext context, SelectRoute route)

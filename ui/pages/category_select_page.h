@@ -13,19 +13,12 @@
 #include "selection/scanner.h"
 #include "ui/check_list.h"
 #include "ui/page.h"
+#include "ui/selection_context.h"
 
 namespace ui {
 
 inline constexpr wchar_t kQuickSelectLayout[] = L"QuickSelectFileType.aui";
 inline constexpr wchar_t kPersonalSelectLayout[] = L"SimpleBackupSelect.aui";
-
-// What the selection pages edit of the application's data.
-struct SelectionContext {
-    selection::CategorySet* quickSet = nullptr;
-    selection::CategorySet* personalSet = nullptr;
-    selection::FilterSet* filters = nullptr;
-    selection::ScanJob* scanJob = nullptr;
-};
 
 // Where a page comes from and leads to: the backup wizard's pages or the
 // schedule wizard's. `heading` is a string number for "view_head" (0 keeps
@@ -44,6 +37,7 @@ public:
 protected:
     bool OnCreated() override;
     void OnShow() override;
+    void OnSettingsChanged() override { Refresh(); }
     // Shows the set as it is now.
     virtual void Refresh() = 0;
 
