@@ -45,22 +45,45 @@ HANDLE OpenSource(const std::wstring& path) {
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Copies up to this size that must be on the disk are written through.
+constexpr uint64_t kWriteThroughMaxSize = 4 * kCopyChunkSize;
+
 // The name is normally free (a backup set is a new folder, a restore asks
 // first): creating the file as new spares the file system a truncation. Only
 // a name that exists already is replaced, and only when the rules allow it.
-HANDLE CreateDestination(const std::wstring& path, bool replaceExisting) {
+HANDLE CreateDestination(const std::wstring& path, bool replaceExisting, bool writeThrough) {
     const std::wstring name = platform::ExtendedLengthPath(path);
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (writeThrough ? FILE_FLAG_WRITE_THROUGH : 0);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && replaceExisting) {
         SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only leftover must not block the copy
-        file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
     }
     return file;
 }
 
-bool LiesWithin(HANDLE file, const platform::FilePlace& folder) {
-    const std::optional<platform::FilePlace> place = platform::PlaceOf(file);
-    return place && platform::IsWithin(*place, folder);
+// Whether a copy that must be on the disk is written through (small) or
+// flushed at the end (large): written through, a large copy would wait for
+// the disk at every chunk.
+bool WritesThrough(HANDLE input) {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(input, &size) && static_cast<uint64_t>(size.QuadPart) <= kWriteThroughMaxSize;
+}
+
+// Gives the finished copy at `copy` the name `target`, replacing the file
+// there; a read-only, hidden or system mark on that file is cleared first and
+// put back when the replace fails. Returns the system error, 0 on success.
+DWORD ReplaceWith(const std::wstring& copy, const std::wstring& target) {
+    constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const std::wstring from = platform::ExtendedLengthPath(copy);
+    const std::wstring to = platform::ExtendedLengthPath(target);
+    const DWORD existing = GetFileAttributesW(to.c_str());
+    const bool clear = existing != INVALID_FILE_ATTRIBUTES && (existing & kInTheWay) != 0;
+    if (clear) SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    const DWORD error = GetLastError();
+    if (clear) SetFileAttributesW(to.c_str(), existing);
+    return error;
 }
 
 // Sets the times and attributes on the copy; false when the file system refused.
@@ -81,13 +104,14 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
     const bool fromAlternative = !input && !alternativeSource.empty();
     if (fromAlternative) input.reset(OpenSource(alternativeSource));
     if (!input) return Failure(OpenFailureReason(openError), openError);
-    if (rules.sourceWithin && !LiesWithin(input.get(), *rules.sourceWithin))
+    if (rules.sourceWithin && !platform::LiesWithin(input.get(), *rules.sourceWithin))
         return Failure(FailureReason::Link, 0);
 
     FILE_BASIC_INFO times{};
     if (!GetFileInformationByHandleEx(input.get(), FileBasicInfo, &times, sizeof times)) times = FILE_BASIC_INFO{};
 
-    platform::UniqueHandle output{CreateDestination(destination, rules.replaceExisting)};
+    const bool writeThrough = rules.flush && WritesThrough(input.get());
+    platform::UniqueHandle output{CreateDestination(destination, rules.replaceExisting, writeThrough)};
     if (!output) {
         const DWORD error = GetLastError();
         return Failure(IsDiskFull(error) ? FailureReason::DiskFull : FailureReason::CannotCreate, error);
@@ -126,7 +150,12 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
     }
     if (!CarryOver(output.get(), times, attributes) && rules.metadataRequired)
         return writeFailure(GetLastError(), written);
-    if (rules.flush && !FlushFileBuffers(output.get())) return writeFailure(GetLastError(), written);
+    if (rules.flush && !writeThrough && !FlushFileBuffers(output.get())) return writeFailure(GetLastError(), written);
+    if (!rules.finalName.empty()) {
+        output.reset();
+        if (const DWORD error = ReplaceWith(destination, rules.finalName); error != 0)
+            return failure(FailureReason::WriteError, error, written);
+    }
 
     CopyOutcome outcome;
     outcome.ok = true;

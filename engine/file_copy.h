@@ -59,11 +59,18 @@ struct CopyRules {
     std::optional<DWORD> attributes;
     // The copy fails (WriteError) when its times and attributes cannot be set.
     bool metadataRequired = false;
-    // The data is flushed to the disk before the copy is closed, for a copy
-    // that is to take the place of an existing file.
+    // The data is on the disk before the copy is closed, for a copy that is to
+    // take the place of an existing file: a copy of a few chunks is written
+    // through (each write returns once its data is stored, without flushing
+    // the disk's whole cache), a larger one is written behind and flushed once.
     bool flush = false;
+    // When set, the finished copy takes this name in the same folder,
+    // replacing the file there (a read-only, hidden or system mark on it does
+    // not stand in the way); until then it is written under its own name, so a
+    // failed or stopped copy never touches the file it was to replace.
+    std::wstring finalName;
     // When set, the source's data must really lie in this folder (see
-    // platform::PlaceOf): a source that is a link to another place fails
+    // platform::LiesWithin): a source that is a link to another place fails
     // (Link) before anything is read or created.
     std::optional<platform::FilePlace> sourceWithin;
 };
@@ -84,7 +91,7 @@ private:
 // say otherwise. After the data, the source's creation, access and write times
 // and the attributes of `source` itself (or those the rules give) are set on
 // the copy through its open handle. A failed or cancelled copy leaves its
-// partial file behind; deleting it is the caller's task.
+// partial file behind (under `destination`); deleting it is the caller's task.
 [[nodiscard]] CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alternativeSource,
                                        const std::wstring& destination, const ChunkCallback& onChunk,
                                        CopyBuffer& buffer, const CopyRules& rules = {});

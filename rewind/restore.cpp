@@ -98,11 +98,16 @@ public:
         job_.source = file_.setPath;
         job_.destination = replacing_ ? NewTemporaryName() : result_.targetPath;
         // A free name is written directly: there is nothing to protect. A
-        // replacement is written aside, flushed, and takes the name at the end.
+        // replacement is written aside, on the disk before it takes the name
+        // at the end (see CopyRules::flush): the rename is recorded by the
+        // file system's journal, the data is not, so without that a crash
+        // soon after could leave the name on a file whose data never reached
+        // the disk. That copy finishes on whichever thread copies it.
         job_.rules.replaceExisting = false;
         job_.rules.attributes = RestoredAttributes(file_.attributes, run_.setOnDisc);
         job_.rules.metadataRequired = true;
         job_.rules.flush = replacing_;
+        if (replacing_) job_.rules.finalName = result_.targetPath;
         // A file of the set that is a link to a file elsewhere is not followed.
         job_.rules.sourceWithin = run_.setPlace;
         return true;
@@ -110,8 +115,7 @@ public:
 
     [[nodiscard]] const engine::FileCopyJob& job() const { return job_; }
 
-    // Ends the file after its copy: a replacement takes the final name.
-    // Returns the bytes written.
+    // Ends the file after its copy; returns the bytes written.
     uint64_t Finish(const engine::CopyOutcome& copied) {
         if (!copied.ok) {
             if (copied.reason == engine::FailureReason::Cancelled) {
@@ -124,18 +128,17 @@ public:
             }
             return 0;
         }
-        if (replacing_ && !MoveIntoPlace()) {
-            DeleteFileW(platform::ExtendedLengthPath(job_.destination).c_str());
-            return 0;
-        }
         result_.status = asCopy_ ? FileStatus::RestoredAsCopy : FileStatus::Restored;
         return copied.bytes;
     }
 
-    // The run was stopped before this file's turn: what its copy made goes.
-    void Drop(const engine::CopyOutcome& copied) {
+    // The run was stopped before this file's turn. A new file its copy made
+    // goes; a replacement that finished has taken its name and is restored.
+    uint64_t Drop(const engine::CopyOutcome& copied) {
+        if (copied.ok && replacing_) return Finish(copied);
         if (copied.ok) DeleteFileW(platform::ExtendedLengthPath(job_.destination).c_str());
         Fail(Problem::None, 0, FileStatus::Stopped);
+        return 0;
     }
 
 private:
@@ -220,7 +223,6 @@ private:
         if (!GetFileAttributesExW(platform::ExtendedLengthPath(result_.targetPath).c_str(), GetFileExInfoStandard,
                                   &existing))
             return true;  // nothing there
-        existingAttributes_ = existing.dwFileAttributes;
         const bool isFolder = (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         switch (options_.conflict) {
             case ConflictRule::Skip:
@@ -261,27 +263,11 @@ private:
                                   run_.temporaryPrefix + std::to_wstring(++run_.temporaryCount) + L".tmp");
     }
 
-    // Gives the temporary file the final name; an existing file is replaced
-    // only under the overwrite and newer rules, its read-only, hidden and
-    // system marks cleared first (and put back when the replace fails).
-    bool MoveIntoPlace() {
-        constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-        const std::wstring target = platform::ExtendedLengthPath(result_.targetPath);
-        const std::wstring temporary = platform::ExtendedLengthPath(job_.destination);
-        const bool clear = (existingAttributes_ & kInTheWay) != 0;
-        if (clear) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-        const DWORD error = GetLastError();
-        if (clear) SetFileAttributesW(target.c_str(), existingAttributes_);
-        return Fail(Problem::CannotWrite, error);
-    }
-
     const SetFile& file_;
     const RestoreOptions& options_;
     RunState& run_;
     FileResult& result_;
     engine::FileCopyJob job_;
-    DWORD existingAttributes_ = 0;  // of the file a replacement takes the place of
     bool replacing_ = false;
     bool asCopy_ = false;
 };
@@ -330,7 +316,10 @@ private:
         if (progress_.StopRequested()) {
             if (!steps_.empty()) {
                 Step step = TakeStep();
-                if (step.ahead) step.restore->Drop(ahead_.TakeNext().outcome);
+                if (step.ahead) {
+                    const uint64_t bytes = step.restore->Drop(Replay(ahead_.TakeNext()));
+                    if (result.status == FileStatus::Restored) return bytes;
+                }
             }
             result = {file.originalPath, TargetPathOf(file, options_), FileStatus::Stopped, Problem::None,
                       NameProblem::None, 0};
