@@ -87,6 +87,7 @@ int RunCommandMode(const ParsedArguments& parsed) {
     const RestoreReport report = RestoreFiles(chosen, options, progress);
     size_t notRestored = 0;
     for (const FileResult& file : report.files) {
+        if (file.check == DataCheck::Differs) print.Line(Format(IDS_CLI_DIFFERS, {file.originalPath}));
         if (file.status == FileStatus::Restored || file.status == FileStatus::RestoredAsCopy ||
             file.status == FileStatus::SkippedExisting)
             continue;
@@ -97,6 +98,7 @@ int RunCommandMode(const ParsedArguments& parsed) {
     print.Line(
         Format(IDS_CLI_SUMMARY, {std::to_wstring(restored), std::to_wstring(report.Count(FileStatus::SkippedExisting)),
                                  std::to_wstring(notRestored)}));
+    if (const std::wstring checked = DescribeCheck(report); !checked.empty()) print.Line(checked);
     return report.Complete() ? kExitAllRestored : kExitSomeNotRestored;
 }
 

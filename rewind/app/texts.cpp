@@ -83,7 +83,7 @@ std::wstring SystemErrorText(DWORD error) {
 std::wstring DescribeResult(const FileResult& result) {
     switch (result.status) {
         case FileStatus::Restored:
-            return {};
+            return result.check == DataCheck::Differs ? Text(IDS_REASON_DIFFERS) : std::wstring();
         case FileStatus::RestoredAsCopy:
             return Format(IDS_RESTORED_AS, {result.targetPath});
         case FileStatus::SkippedExisting:
@@ -142,6 +142,17 @@ std::wstring DescribeArgumentError(const ParsedArguments& parsed) {
             break;
     }
     return {};
+}
+
+std::wstring DescribeCheck(const RestoreReport& report) {
+    const size_t differs = report.Count(DataCheck::Differs);
+    const size_t checked = report.Count(DataCheck::Matches) + differs;
+    if (!report.checkable)
+        return report.Count(FileStatus::Restored) + report.Count(FileStatus::RestoredAsCopy) ? Text(IDS_NOT_CHECKED)
+                                                                                             : std::wstring();
+    if (checked == 0) return {};
+    if (differs == 0) return Format(IDS_CHECKED_ALL_MATCH, {std::to_wstring(checked)});
+    return Format(IDS_CHECKED_SOME_DIFFER, {std::to_wstring(checked), std::to_wstring(differs)});
 }
 
 std::wstring DescribeFinding(const engine::VerifyFinding& finding) {

@@ -190,13 +190,19 @@ TEST(QuickRestoreTool, FindsASetWhoseDiskCameBackUnderAnotherLetter) {
     (void)testkit::CleanTestDrive(L'F');
 }
 
-TEST(QuickRestoreTool, VerifyListsACopyDamagedInTheSetAndCannotVouchForASetWithoutManifest) {
+TEST(QuickRestoreTool, VerifyAndRestoreNameACopyDamagedInTheSetAndCannotVouchForASetWithoutManifest) {
     testkit::TempFolder place;
     const std::wstring catalogue = WriteSet(place / L"set");
     WriteManifest(place / L"set");
     const std::wstring verify = L"/F:" + Quoted(catalogue) + L" /Verify";
     std::string output;
     EXPECT_EQ(RunToolForOutput(verify, output), kExitAllGood) << output;
+    testkit::TempFolder target;
+    const std::wstring restore = L"/F:" + Quoted(catalogue) + L" /All /Conflict:overwrite /To:" + Quoted(target.path());
+    EXPECT_EQ(RunToolForOutput(restore, output), kExitAllRestored) << output;
+    EXPECT_NE(output.find("6 restored files were checked against the backup's checksums: all match"),
+              std::string::npos)
+        << output;
 
     // One byte of a saved copy changes; the size stays.
     const std::wstring copy = engine::SetFileOf(place / L"set", L"E:\\Data\\Sub\\exact.bin");
@@ -208,10 +214,18 @@ TEST(QuickRestoreTool, VerifyListsACopyDamagedInTheSetAndCannotVouchForASetWitho
     EXPECT_NE(output.find("6 of 6 files checked: 5 as saved"), std::string::npos) << output;
     EXPECT_EQ(RunToolForOutput(verify + L" /Quiet", output), kExitSomeNotGood);
     EXPECT_TRUE(output.empty()) << output;
+    // The restore writes the damaged data, and says it does not match.
+    EXPECT_EQ(RunToolForOutput(restore, output), kExitSomeNotRestored);
+    EXPECT_NE(output.find("does not match the backup: E:\\Data\\Sub\\exact.bin"), std::string::npos) << output;
+    EXPECT_NE(output.find("6 restored files were checked against the backup's checksums: 1 do not match"),
+              std::string::npos)
+        << output;
 
     ASSERT_TRUE(DeleteFileW(engine::ManifestPathOf(place / L"set").c_str()));
     EXPECT_EQ(RunToolForOutput(verify, output), kExitNotVerifiable);
     EXPECT_NE(output.find("cannot be verified"), std::string::npos) << output;
+    EXPECT_EQ(RunToolForOutput(restore, output), kExitAllRestored);
+    EXPECT_NE(output.find("could not be checked"), std::string::npos) << output;
 }
 
 TEST(QuickRestoreTool, UnusableCommandLinesChangeNothing) {
@@ -318,6 +332,7 @@ struct ToolProcess {
 TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
     testkit::TempFolder place;
     const std::wstring catalogue = WriteSet(place / L"set");
+    WriteManifest(place / L"set");
     testkit::TempFolder target;
     ToolProcess process(L"/F:" + Quoted(catalogue) + L" /To:" + Quoted(target.path()) + L" /Conflict:keep");
     ASSERT_TRUE(process.handle) << "uRewind.exe did not start";
@@ -338,7 +353,8 @@ TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
     // The restore ends with a summary over the window.
     HWND summary = WaitForWindow(process.id, L"#32770", window);
     ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(MessageBoxText(summary), L"All 5 files were restored.");
+    EXPECT_EQ(MessageBoxText(summary), L"All 5 files were restored.\n\n"
+                                       L"5 restored files were checked against the backup's checksums: all match.");
     PostMessageW(summary, WM_COMMAND, IDOK, 0);
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(process.handle.get(), 10000), WAIT_OBJECT_0);

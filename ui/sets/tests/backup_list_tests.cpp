@@ -63,19 +63,6 @@ engine::BackupSetRecord MakeSet(const std::wstring& destination, const std::wstr
     return outcome.catalogue;
 }
 
-// The manifest a run leaves in `set`: each saved copy of kSources with its checksum.
-void WriteManifestOf(const engine::BackupSetRecord& set) {
-    engine::Manifest manifest;
-    for (const testkit::FileSpec& file : kSources) {
-        engine::ManifestEntry entry;
-        entry.path = L"R:\\" + file.path;
-        entry.size = file.content.size();
-        entry.checksum = engine::ChecksumOfFile(engine::SetFileOf(set.saveTo, entry.path)).value_or(engine::Checksum128{});
-        manifest.files.push_back(entry);
-    }
-    ASSERT_TRUE(engine::WriteManifest(set.saveTo, manifest));
-}
-
 // The list opened from the home panel: the Restore tile, or Details.
 Control OpenList(Program& program, bool restore) {
     const Control frame = program.MainWindow();
@@ -270,7 +257,6 @@ TEST(BackupList, VerifyFindsACopyDamagedInTheSetAndCannotVouchForASetWithoutMani
     ProgramWithEmptyList list;
     const std::wstring e = testkit::CleanTestDrive(L'E');
     const engine::BackupSetRecord damaged = MakeSet(e + L"Sets", L"Damaged");
-    WriteManifestOf(damaged);
     const engine::BackupSetRecord older = MakeSet(e + L"Sets", L"Older");
     DeleteFileW(engine::ManifestPathOf(older.saveTo).c_str());  // made before sets had one
     // One byte of a saved copy changes after the run; its size stays.
