@@ -17,7 +17,7 @@ bool SavedHere(const ManifestEntry& entry) {
 
 // Reads one saved copy back; nullopt when it is as the manifest says.
 std::optional<VerifyFinding> CheckFile(const ManifestEntry& entry, const std::wstring& copy,
-                                       const VerifyProgress& progress, uint64_t& bytesRead) {
+                                       VerifyProgress& progress, uint64_t& bytesRead) {
     VerifyFinding finding{entry.path};
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(platform::ExtendedLengthPath(copy).c_str(), GetFileExInfoStandard, &data)) {
@@ -36,7 +36,8 @@ std::optional<VerifyFinding> CheckFile(const ManifestEntry& entry, const std::ws
         finding.problem = VerifyProblem::SizeChanged;
         return finding;
     }
-    const std::optional<Checksum128> checksum = ChecksumOfFile(copy, progress.StopFlag());
+    const std::optional<Checksum128> checksum =
+        ChecksumOfFile(copy, progress.StopFlag(), [&progress](uint64_t read) { progress.AddBytes(read); });
     if (!checksum) {
         const DWORD error = GetLastError();
         finding.problem = VerifyProblem::Unreadable;
@@ -69,6 +70,7 @@ void VerifyProgress::Begin(size_t files, uint64_t bytes) {
     bytesTotal_ = bytes;
     filesDone_ = 0;
     bytesDone_ = 0;
+    settledBytes_ = 0;
 }
 
 void VerifyProgress::BeginFile(const std::wstring& path) {
@@ -76,8 +78,9 @@ void VerifyProgress::BeginFile(const std::wstring& path) {
     current_ = path;
 }
 
-void VerifyProgress::EndFile(uint64_t bytes) {
-    bytesDone_ += bytes;
+void VerifyProgress::EndFile(uint64_t fileBytes) {
+    settledBytes_ += fileBytes;
+    bytesDone_ = settledBytes_;
     ++filesDone_;
 }
 

@@ -63,7 +63,9 @@ public:
     // Called by the verification.
     void Begin(size_t files, uint64_t bytes);
     void BeginFile(const std::wstring& path);
-    void EndFile(uint64_t bytes);
+    void AddBytes(uint64_t bytes) { bytesDone_ += bytes; }
+    // Counts the whole file as done, whether it was read to its end or not.
+    void EndFile(uint64_t fileBytes);
 
 private:
     std::atomic<bool> stop_{false};
@@ -71,6 +73,7 @@ private:
     std::atomic<size_t> filesTotal_{0};
     std::atomic<uint64_t> bytesDone_{0};
     std::atomic<uint64_t> bytesTotal_{0};
+    uint64_t settledBytes_ = 0;  // the verification's own: sizes of the files ended so far
     mutable std::mutex currentLock_;
     std::wstring current_;
 };

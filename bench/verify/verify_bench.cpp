@@ -106,9 +106,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     const double read = Median(reads), verify = Median(verifies);
     wprintf(L"Set C: %zu files, %.1f MB; medians of %d rounds.\n", files, bytes / 1e6, rounds);
-    wprintf(L"%-12s %9s %9s\n", L"", L"seconds", L"MB/s");
-    wprintf(L"%-12s %9.3f %9.1f\n", L"plain read", read, bytes / 1e6 / read);
-    wprintf(L"%-12s %9.3f %9.1f\n", L"verify", verify, bytes / 1e6 / verify);
+    wprintf(L"%-12ls %9ls %9ls\n", L"", L"seconds", L"MB/s");
+    wprintf(L"%-12ls %9.3f %9.1f\n", L"plain read", read, bytes / 1e6 / read);
+    wprintf(L"%-12ls %9.3f %9.1f\n", L"verify", verify, bytes / 1e6 / verify);
     wprintf(L"verify / plain read: %.2f (target at most 1.30)\n", verify / read);
     return 0;
 }
