@@ -81,9 +81,10 @@ std::wstring SystemErrorText(DWORD error) {
 }
 
 std::wstring DescribeResult(const FileResult& result) {
+    if (result.check == DataCheck::Differs) return Text(IDS_REASON_DIFFERS);
     switch (result.status) {
         case FileStatus::Restored:
-            return result.check == DataCheck::Differs ? Text(IDS_REASON_DIFFERS) : std::wstring();
+            return {};
         case FileStatus::RestoredAsCopy:
             return Format(IDS_RESTORED_AS, {result.targetPath});
         case FileStatus::SkippedExisting:

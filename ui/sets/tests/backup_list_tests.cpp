@@ -12,6 +12,7 @@
 #include "engine/catalogue/catalogue.h"
 #include "engine/catalogue/set_layout.h"
 #include "engine/manifest/manifest.h"
+#include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "rewind/app/window_ids.h"
@@ -305,6 +306,33 @@ TEST(BackupList, VerifyFindsACopyDamagedInTheSetAndCannotVouchForASetWithoutMani
     EXPECT_FALSE(verify.Find(L"listview_problems").Visible());
     EXPECT_NE(verify.Find(L"view_result").Text().find(L"cannot be verified"), std::wstring::npos);
     program.PressKey(VK_ESCAPE);
+    EXPECT_TRUE(verify.WaitGone());
+
+    // A long check stops when asked, and says how far it got.
+    engine::Manifest manifest = engine::ReadManifest(damaged.saveTo).value_or(engine::Manifest{});
+    const std::wstring video = L"R:\\Data\\video.mp4";
+    {
+        const platform::UniqueHandle file(CreateFileW(engine::SetFileOf(damaged.saveTo, video).c_str(), GENERIC_WRITE,
+                                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        FILE_END_OF_FILE_INFO end{};
+        end.EndOfFile.QuadPart = 64LL << 30;  // sparse: made at once, read for minutes
+        ASSERT_TRUE(SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end));
+    }
+    manifest.files.push_back({video, 64ULL << 30, {}, {}, 0, {}, {}});
+    ASSERT_TRUE(engine::WriteManifest(damaged.saveTo, manifest));
+    rows.SelectRow(damagedRow);
+    ASSERT_TRUE(WaitFor("verify enabled", [&] { return dialog.Find(L"butn_verify").Enabled(); }));
+    dialog.Find(L"butn_verify").Click();
+    verify = program.WaitForDialog(L"butn_stop");
+    ASSERT_TRUE(verify);
+    ASSERT_TRUE(WaitFor("the check in the large file", [&] {
+        return verify.Find(L"view_progressdetail").Text() == video;
+    }));
+    verify.Find(L"butn_stop").Click();
+    ASSERT_TRUE(verify.Find(L"view_result").WaitVisible());
+    EXPECT_NE(verify.Find(L"view_result").Text().find(L"stopped after 4 of 5 files"), std::wstring::npos)
+        << platform::ToUtf8(verify.Find(L"view_result").Text());
+    verify.Find(L"butn_ok").Click();
     EXPECT_TRUE(verify.WaitGone());
     (void)program.Close();
 }
