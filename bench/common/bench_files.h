@@ -12,6 +12,12 @@ namespace benchfiles {
 // Writes `size` bytes, repeating `block`; false when the file cannot be written.
 bool WriteFileOfSize(const std::wstring& path, uint64_t size, const std::vector<char>& block);
 
+// The small-file tree of the scan benchmarks, laid out once in `root`: ten
+// top folders of twenty folders each, a hundred files of 0 to 6 bytes in
+// every leaf (20,000 files) with a mix of extensions. False when it cannot be
+// written.
+bool LayOutSmallFileTree(const std::wstring& root);
+
 // Every file below `folder`, one scanned folder per folder that holds files.
 void WalkIntoScan(const std::wstring& folder, selection::ScanResult& scan);
 
