@@ -104,8 +104,7 @@ int TimeXcopy(const std::wstring& root, const std::wstring& set, const std::wstr
 // chunks: best of three.
 int TimeChecksum() {
     std::vector<char> data(256 << 20);
-    std::mt19937 random(7);
-    for (char& c : data) c = static_cast<char>(random());
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
     double best = 0;
     for (int run = 0; run < 3; ++run) {
         engine::ChecksumStream stream;
