@@ -377,8 +377,9 @@ void MakeSparseVideo(const std::wstring& path, long long bytes) {
 // The listed sets, "Family Photos" and "Music" with their saved files and
 // manifests. Since the run, one photo of "Family Photos" went missing, one
 // changed and one was cut short; "Music" holds a large video, so its check
-// is still under way when its picture is taken. "Documents" has no manifest.
-void WriteVerifiableSets() {
+// is still under way when its picture is taken. "Documents" has no manifest,
+// or one its files match.
+void WriteVerifiableSets(bool documentsVerifiable) {
     WriteListedSets();
     const auto writeSet = [](const std::wstring& set, const std::vector<testkit::FileSpec>& files) {
         engine::Manifest manifest;
@@ -406,10 +407,16 @@ void WriteVerifiableSets() {
     MakeSparseVideo(engine::SetFileOf(music, video), 6LL << 30);
     manifest.files.push_back({video, 6ULL << 30, {}, {}, 0, {}, {}});
     (void)engine::WriteManifest(music, manifest);
+    if (!documentsVerifiable) return;
+    std::vector<testkit::FileSpec> letters;
+    for (int n = 1; n <= 24; ++n)
+        letters.push_back({L"C:\\Users\\Anna\\Documents\\letter " + std::to_wstring(n) + L".docx",
+                           std::string(20'000 + n, 'l')});
+    writeSet(L"C:\\Backups\\Documents", letters);
 }
 
 // The check of a listed set from the set list in details mode: under way, or its result.
-Screen VerifyScreen(const char* file, int row, bool running) {
+Screen VerifyScreen(const char* file, int row, bool running, bool documentsVerifiable = false) {
     return {file, L"",
             [row, running](Program& program, const Control& frame) {
                 frame.Find(L"butn_details").Click();
@@ -424,7 +431,7 @@ Screen VerifyScreen(const char* file, int row, bool running) {
                 const Control percent = program.WaitForDialog(L"view_percent").Find(L"view_percent");
                 windowkit::WaitFor("some progress", [&] { return percent.Text() != L"0%"; }, 60000);
             },
-            L"LmrBackup.exe", WriteVerifiableSets};
+            L"LmrBackup.exe", [documentsVerifiable] { WriteVerifiableSets(documentsVerifiable); }};
 }
 
 // The quick backup's search page once its search ended, then "Back Up Now"
@@ -526,6 +533,7 @@ const Screen kScreens[] = {
     VerifyScreen("verify-running", 3, true),
     VerifyScreen("verify-problems", 0, false),
     VerifyScreen("verify-not-verifiable", 1, false),
+    VerifyScreen("verify-good", 1, false, true),
     {"backup-searching", L"/Page:2 /Source:Z:\\usr\\share\\",
      [](Program&, const Control& frame) { (void)frame.WaitFor(L"butn_stopscan"); }, L"shell_gallery.exe"},
     {"backup-running", L"/Page:2 /Source:C:\\LmrTour\\source\\",

@@ -4,6 +4,11 @@
 // each set carries.
 #include <gtest/gtest.h>
 
+// clang-format off
+#include <windows.h>
+#include <winioctl.h>
+// clang-format on
+
 #include <string>
 #include <vector>
 
@@ -314,8 +319,10 @@ TEST(BackupList, VerifyFindsACopyDamagedInTheSetAndCannotVouchForASetWithoutMani
     {
         const platform::UniqueHandle file(CreateFileW(engine::SetFileOf(damaged.saveTo, video).c_str(), GENERIC_WRITE,
                                                       0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD returned = 0;  // sparse: made at once, read for minutes
+        DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
         FILE_END_OF_FILE_INFO end{};
-        end.EndOfFile.QuadPart = 64LL << 30;  // sparse: made at once, read for minutes
+        end.EndOfFile.QuadPart = 64LL << 30;
         ASSERT_TRUE(SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end));
     }
     manifest.files.push_back({video, 64ULL << 30, {}, {}, 0, {}, {}});
