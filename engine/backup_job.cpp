@@ -52,6 +52,12 @@ void BackupJob::SetCatalogueStep(std::function<bool()> step) {
     catalogueStep_ = std::move(step);
 }
 
+void BackupJob::SetIncrementalPlan(ChangeRule rule, std::vector<ManifestEntry> unchanged, bool archiveClearingWorks) {
+    changeRule_ = rule;
+    unchanged_ = std::move(unchanged);
+    manifest_.archiveClearingWorks = archiveClearingWorks;
+}
+
 JobProblem BackupJob::problem() const {
     if (!entries_) return JobProblem::NoEntries;
     if (destination_.empty()) return JobProblem::NoDestination;
@@ -80,9 +86,12 @@ int16_t BackupJob::Run(BackupSummary* summary) {
     destinationTakesLargeFiles_ = DestinationTakesLargeFiles(destination_);
 
     const uint32_t count = static_cast<uint32_t>(entries_->FileCount());
+    manifest_.files.clear();
     if (summary) {
         summary->filesTotal = static_cast<int32_t>(count);
         summary->skippedEntries = entries_->skipped;
+        summary->changeRule = changeRule_;
+        summary->filesUnchanged = static_cast<uint32_t>(unchanged_.size());
     }
     if (const int16_t answer = Notify(BackupEvent::Begin, count); Stops(answer)) return Abort(answer);
     totalSteps_ = count + 2;
@@ -111,7 +120,7 @@ int16_t BackupJob::Run(BackupSummary* summary) {
     if (catalogueStep_ && !catalogueStep_()) return NotFinished();
 
     aborted_ = false;
-    MarkSourcesBackedUp(saved);
+    ClearArchiveMarksOf(saved);
     CloseShadowCopies(snapshots_);
     return 0;
 }
@@ -162,7 +171,9 @@ int16_t BackupJob::CopyFiles(BackupSummary* summary, std::vector<SavedSource>& s
             if (!outcome.ok && outcome.reason == FailureReason::DiskFull) outcome = SaveFile(CopyJobFor(file));
         }
         if (outcome.ok) {
-            saved.push_back({file.path, outcome.sourceLastWrite});
+            saved.push_back({file.path, outcome.sourceLastWrite, outcome.sourceChangeTime});
+            manifest_.files.push_back({file.path, outcome.bytes, outcome.sourceLastWrite, outcome.sourceChangeTime,
+                                       file.attributes, outcome.checksum, {}});
             if (summary) ++summary->filesCopied;
         } else if (summary) {
             ++summary->filesFailed;
@@ -242,8 +253,22 @@ bool BackupJob::EnsureFolder(const std::wstring& folder) {
     return made;
 }
 
+// The manifest is part of the finished set: it carries the previous set's
+// finding on archive clearing until this run's own clearing tells again.
 bool BackupJob::FinishSet() {
-    return MarkAndEquipSet(categorySource_, destination_);
+    manifest_.files.insert(manifest_.files.end(), unchanged_.begin(), unchanged_.end());
+    return MarkAndEquipSet(categorySource_, destination_) && WriteManifest(destination_, manifest_);
+}
+
+// Clears the archive marks of the saved files and records in the manifest
+// whether clearing took effect. A manifest that cannot be written again
+// keeps the earlier finding, which costs the next run time but no file.
+void BackupJob::ClearArchiveMarksOf(const std::vector<SavedSource>& saved) {
+    const ArchiveClearing clearing = ClearArchiveMarks(saved);
+    if (!clearing.works) return;
+    manifest_.archiveClearingWorks = *clearing.works;
+    for (const auto& [index, changeTime] : clearing.changeTimes) manifest_.files[index].changeTime = changeTime;
+    (void)WriteManifest(destination_, manifest_);
 }
 
 // Nothing of an unfinished set is kept and no archive mark is cleared, so the

@@ -3,7 +3,8 @@
 // folder, reports each file and each chunk through the progress callback
 // (which may stop the run), finishes the set, and on success clears the
 // archive attribute of every saved source file; a stopped run deletes the
-// partial set.
+// partial set. The set's manifest lists every file of the selection with its
+// checksum, computed as the file was copied.
 //
 // Threads: Run executes on the caller's worker thread (COM initialised) and
 // calls the progress callback there. The job is used for one run.
@@ -17,6 +18,8 @@
 
 #include "engine/copy_ahead.h"
 #include "engine/file_copy.h"
+#include "engine/incremental.h"
+#include "engine/manifest/manifest.h"
 #include "engine/restore_media.h"
 #include "engine/shadow_copy.h"
 #include "platform/named_objects.h"
@@ -77,6 +80,8 @@ struct BackupSummary {
     uint32_t filesFailed = 0;
     std::vector<FailedFile> failedFiles;                  // in processing order
     std::vector<selection::SkippedEntry> skippedEntries;  // what the scan could not take
+    ChangeRule changeRule = ChangeRule::None;              // how an incremental run chose its files
+    uint32_t filesUnchanged = 0;                           // left out as unchanged, held by earlier sets
 };
 
 // Why a job could not start (Run returned kJobRefused).
@@ -104,6 +109,10 @@ public:
     // finished and the summary filled, before any archive mark is cleared;
     // false means the set is not finished (kSetNotFinished).
     void SetCatalogueStep(std::function<bool()> step);
+    // An incremental run: the rule that chose the files, the files of the
+    // selection left out (listed in the set's manifest with the set that
+    // holds each) and whether clearing took effect for the previous set.
+    void SetIncrementalPlan(ChangeRule rule, std::vector<ManifestEntry> unchanged, bool archiveClearingWorks);
 
     // 0 when the run completed (some files may have failed); kJobRefused when
     // it could not start (see problem()); kSetNotFinished when the set could
@@ -129,6 +138,7 @@ private:
     bool ReportChunk(uint64_t fileBytesDone);
     bool EnsureFolder(const std::wstring& folder);
     [[nodiscard]] bool FinishSet();
+    void ClearArchiveMarksOf(const std::vector<SavedSource>& saved);
     int16_t Abort(int16_t value);
     int16_t NotFinished();
 
@@ -151,6 +161,10 @@ private:
     // system compares names: a run never replaces a file it wrote itself.
     std::unordered_set<std::wstring> claimed_;
     CopyBuffer buffer_;
+    ChangeRule changeRule_ = ChangeRule::None;
+    // The saved files first, in the order of `saved`, then the unchanged ones.
+    Manifest manifest_;
+    std::vector<ManifestEntry> unchanged_;
     ShadowCopyState snapshots_;
     BackupJobResult result_;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/destinations.h"
 #include "engine/drives/drive_identity.h"
+#include "engine/incremental.h"
 #include "engine/report.h"
 #include "engine/restore_media.h"
 #include "platform/filetime.h"
@@ -112,6 +113,15 @@ uint64_t BytesSaved(const selection::ScanResult& files, const BackupSummary& sum
     return bytes;
 }
 
+// Room for the set's manifest: a line per file of the selection.
+uint64_t ManifestBytes(const selection::ScanResult& files, size_t unchanged) {
+    constexpr uint64_t kLineBytes = 140;  // the fields beside the path
+    uint64_t bytes = kLineBytes * unchanged;
+    for (const selection::ScannedFolder& folder : files.folders)
+        for (const selection::ScannedFile& file : folder.files) bytes += kLineBytes + 3 * file.path.size();
+    return bytes;
+}
+
 bool IsNameCharacterAllowed(wchar_t c) {
     return c >= 32 && !wcschr(L"\\/:*?\"<>|", c);
 }
@@ -158,15 +168,24 @@ BackupOutcome RunBackup(const BackupRequest& request, const BackupCallbacks& cal
     if (*setFolder != requested && callbacks.acceptNumberedName &&
         !callbacks.acceptNumberedName(requested, *setFolder))
         return NotCompleted(std::move(outcome), BackupProblem::NameDeclined);
-    // The set needs room for its own files and the catalogue too.
-    if (!EnoughFreeSpace(destination, outcome.totalSize + FinishingBytes(request.categorySource))) {
+
+    // An incremental run compares with the newest set of its series.
+    IncrementalPlan plan;
+    if (request.files->incremental)
+        plan = PlanIncremental(*request.files, FindPreviousSet(destination, CleanSetName(request.setName)));
+    const selection::ScanResult& files = plan.files ? *plan.files : *request.files;
+    outcome.totalSize = files.ByteCount();
+    // The set needs room for its own files, the manifest and the catalogue too.
+    const uint64_t finishing = FinishingBytes(request.categorySource) + ManifestBytes(files, plan.unchanged.size());
+    if (!EnoughFreeSpace(destination, outcome.totalSize + finishing)) {
         if (callbacks.notEnoughSpace) callbacks.notEnoughSpace();
         return NotCompleted(std::move(outcome), BackupProblem::NotEnoughSpace);
     }
 
     if (callbacks.copying) callbacks.copying(*setFolder);
-    BackupJob job(request.files, *setFolder, request.comment.substr(0, kNoteCapacity - 1), outcome.totalSize);
-    RunProgress progress(*request.files, callbacks);
+    BackupJob job(&files, *setFolder, request.comment.substr(0, kNoteCapacity - 1), outcome.totalSize);
+    job.SetIncrementalPlan(plan.rule, std::move(plan.unchanged), plan.archiveClearingWorks);
+    RunProgress progress(files, callbacks);
     job.SetProgress(&RunProgress::OnJobEvent, &progress);
     if (!request.categorySource.empty()) job.SetCategorySource(request.categorySource);
     // The catalogue is part of finishing the set: it is stored before the
@@ -185,7 +204,7 @@ BackupOutcome RunBackup(const BackupRequest& request, const BackupCallbacks& cal
     if (code != 0) return NotCompleted(std::move(outcome), BackupProblem::Stopped);
 
     outcome.setFolder = *setFolder;
-    outcome.bytesSaved = BytesSaved(*request.files, outcome.summary);
+    outcome.bytesSaved = BytesSaved(files, outcome.summary);
     outcome.reportPath = WriteBackupReport(outcome.summary, request.openReport);
     return outcome;
 }

@@ -128,6 +128,7 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
     };
 
     uint64_t written = 0;
+    ChecksumStream checksum;
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(input.get(), buffer.data(), kCopyChunkSize, &read, nullptr))
@@ -136,6 +137,7 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
         DWORD put = 0;
         const bool failed = !WriteFile(output.get(), buffer.data(), read, &put, nullptr);
         if (failed || put != read) return writeFailure(failed ? GetLastError() : ERROR_DISK_FULL, written);
+        checksum.Add(buffer.data(), read);
         written += read;
         if (onChunk && !onChunk(written)) return failure(FailureReason::Cancelled, 0, written);
     }
@@ -163,6 +165,9 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
     outcome.bytes = written;
     outcome.sourceLastWrite.dwLowDateTime = times.LastWriteTime.LowPart;
     outcome.sourceLastWrite.dwHighDateTime = static_cast<DWORD>(times.LastWriteTime.HighPart);
+    outcome.sourceChangeTime.dwLowDateTime = times.ChangeTime.LowPart;
+    outcome.sourceChangeTime.dwHighDateTime = static_cast<DWORD>(times.ChangeTime.HighPart);
+    outcome.checksum = checksum.Finish();
     return outcome;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/manifest/checksum.h"
 #include "platform/full_path.h"
 
 namespace engine {
@@ -44,6 +45,8 @@ struct CopyOutcome {
     FailureReason reason = FailureReason::CannotOpen;
     DWORD error = 0;             // the system error behind `reason`
     FILETIME sourceLastWrite{};  // of the data copied (zero when it could not be read)
+    FILETIME sourceChangeTime{};  // likewise, FILE_BASIC_INFO's ChangeTime
+    Checksum128 checksum;         // of the bytes copied, computed as they passed
     bool created = false;        // the destination file was made (or replaced) by this copy
     uint64_t bytes = 0;          // bytes written
 };
@@ -88,7 +91,7 @@ private:
 // Copies `source` (or `alternativeSource`, when given and the source cannot be
 // opened) to `destination`, a path of any length. The destination is created
 // as a new file; an existing file of that name is replaced unless the rules
-// say otherwise. After the data, the source's creation, access and write times
+// say otherwise. The data is checksummed as it passes. After the data, the source's creation, access and write times
 // and the attributes of `source` itself (or those the rules give) are set on
 // the copy through its open handle. A failed or cancelled copy leaves its
 // partial file behind (under `destination`); deleting it is the caller's task.

@@ -74,6 +74,11 @@ constexpr std::pair<int, const wchar_t*> kReportTexts[] = {
     {kScheduleNotUpdatedText, L"The schedule file could not be updated with this run."},
     {kLinkReasonText, L"a link to a file elsewhere"},
     {kSameNameReasonText, L"another file of this set has the same name"},
+    {kChangeRuleLabel, L"Changed files found by:"},
+    {kArchiveRuleText, L"their archive attribute"},
+    {kManifestRuleText, L"comparing size and times with the previous backup (the archive attribute cannot be cleared "
+                        L"on these files)"},
+    {kUnchangedLabel, L"Unchanged files, kept in earlier backups:"},
     {1900, L"cannot be opened"},
     {1901, L"in use by another program"},
     {1902, L"access denied"},
@@ -154,6 +159,11 @@ std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& l
     text += LabelledLine(labels, kFilesTotal, std::to_wstring(summary.filesTotal + skipped));
     text += LabelledLine(labels, kFilesCopied, std::to_wstring(summary.filesCopied));
     text += LabelledLine(labels, kFilesFailed, std::to_wstring(summary.filesFailed));
+    if (summary.changeRule != ChangeRule::None) {
+        const int rule = summary.changeRule == ChangeRule::Manifest ? kManifestRuleText : kArchiveRuleText;
+        text += LabelledLine(labels, kChangeRuleLabel, labels(rule));
+        text += LabelledLine(labels, kUnchangedLabel, std::to_wstring(summary.filesUnchanged));
+    }
     for (const FailedFile& file : summary.failedFiles)
         text += FailedLine(file.path, labels(FailureReasonText(file.reason)));
     if (skipped > 0) text += LabelledLine(labels, kSkippedLabel, std::to_wstring(skipped));

@@ -28,6 +28,10 @@ inline constexpr int kSetNotFinishedText = 1802;    // why a run whose set could
 inline constexpr int kScheduleNotUpdatedText = 1803;  // the run's time and result could not be recorded
 inline constexpr int kLinkReasonText = 1804;      // a file that is a link to one elsewhere
 inline constexpr int kSameNameReasonText = 1805;  // another file of the set has the same name
+inline constexpr int kChangeRuleLabel = 2100;       // before how an incremental run chose its files
+inline constexpr int kArchiveRuleText = 2101;       // ... by the archive attribute
+inline constexpr int kManifestRuleText = 2102;      // ... by comparing with the previous set
+inline constexpr int kUnchangedLabel = 2103;        // before the count of files held by earlier sets
 
 // A numbered text of a report: the resource package's, or the built-in
 // English wording when the package lacks it, so that a damaged package still

@@ -5,6 +5,7 @@
 
 #include "config/configuration.h"
 #include "engine/catalogue/set_layout.h"
+#include "platform/directory_listing.h"
 #include "platform/file_attributes.h"
 #include "platform/handle.h"
 #include "platform/path.h"
@@ -105,11 +106,11 @@ bool IsArchivedAlready(const std::wstring& path) {
     return (platform::ReadFileAttributes(path) & FILE_ATTRIBUTE_ARCHIVE) == 0;
 }
 
-void MarkSourceBackedUp(const SavedSource& file) {
+bool MarkSourceBackedUp(const SavedSource& file) {
     const std::optional<platform::FileStamp> now = platform::ReadFileStamp(file.path);
-    if (!now || !(now->attributes & FILE_ATTRIBUTE_ARCHIVE)) return;
-    if (CompareFileTime(&now->lastWrite, &file.lastWrite) != 0) return;
-    (void)platform::WriteFileAttributes(file.path, now->attributes & ~FILE_ATTRIBUTE_ARCHIVE);
+    if (!now || !(now->attributes & FILE_ATTRIBUTE_ARCHIVE)) return false;
+    if (CompareFileTime(&now->lastWrite, &file.lastWrite) != 0) return false;
+    return platform::WriteFileAttributes(file.path, now->attributes & ~FILE_ATTRIBUTE_ARCHIVE);
 }
 
 void MarkSourcesBackedUp(const std::vector<SavedSource>& files) {
@@ -125,6 +126,29 @@ void MarkSourcesBackedUp(const std::vector<SavedSource>& files) {
     }
     markRest();
     helpers.clear();  // each waits for its thread
+}
+
+ArchiveClearing ClearArchiveMarks(const std::vector<SavedSource>& files) {
+    ArchiveClearing clearing;
+    size_t sampled = 0;
+    size_t next = 0;
+    while (next < files.size() && sampled < kClearingSamples && clearing.works != true) {
+        const SavedSource& file = files[next];
+        const std::optional<FILETIME> before = platform::ReadChangeTime(file.path);
+        if (MarkSourceBackedUp(file)) {
+            ++sampled;
+            clearing.works = IsArchivedAlready(file.path);
+            const std::optional<FILETIME> after = platform::ReadChangeTime(file.path);
+            // Only a file untouched since its copy takes the new time: a
+            // change made after the copy must still show next time.
+            if (before && after && CompareFileTime(&*before, &file.changeTime) == 0)
+                clearing.changeTimes.emplace_back(next, *after);
+        }
+        ++next;
+    }
+    if (clearing.works == true)
+        MarkSourcesBackedUp(std::vector<SavedSource>(files.begin() + static_cast<std::ptrdiff_t>(next), files.end()));
+    return clearing;
 }
 
 }  // namespace engine

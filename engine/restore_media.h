@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -40,19 +42,38 @@ namespace engine {
 // changed since); false also when the attributes cannot be read.
 [[nodiscard]] bool IsArchivedAlready(const std::wstring& path);
 
-// A source file a run saved, with the last-write time of the data it saved.
+// A source file a run saved, with the last-write and change times of the
+// data it saved.
 struct SavedSource {
     std::wstring path;
     FILETIME lastWrite{};
+    FILETIME changeTime{};
 };
 
 // Clears the archive attribute of a saved source file, keeping the others,
 // when the file is unchanged since it was saved. A file written after its
 // copy was made keeps the attribute, so that the next incremental run saves
-// the newer content.
-void MarkSourceBackedUp(const SavedSource& file);
+// the newer content. True when the clearing was written.
+bool MarkSourceBackedUp(const SavedSource& file);
 // MarkSourceBackedUp for each file, spread over a few threads: each file
 // costs a round of opening and closing that overlaps well between files.
 void MarkSourcesBackedUp(const std::vector<SavedSource>& files);
+
+// How many files are cleared one by one and read back to learn whether
+// clearing takes effect.
+inline constexpr size_t kClearingSamples = 3;
+
+struct ArchiveClearing {
+    std::optional<bool> works;  // nullopt: no file needed clearing
+    // The files cleared to find out that were unchanged since they were
+    // saved, by index, with their change time after the attempt (which may
+    // have moved it even where the attribute stayed).
+    std::vector<std::pair<size_t, FILETIME>> changeTimes;
+};
+// After a completed run: clears the first few files one at a time and reads
+// each back. When one took effect, the rest are cleared (MarkSourcesBackedUp);
+// otherwise they are left alone, since a clearing that does not take effect
+// may still move their change times, which the next run compares.
+[[nodiscard]] ArchiveClearing ClearArchiveMarks(const std::vector<SavedSource>& files);
 
 }  // namespace engine

@@ -35,10 +35,13 @@ ParsedArguments ParseArguments(std::wstring_view commandLine) {
             args.all = true;
         } else if (platform::EqualsNoCase(flag, L"Quiet")) {
             args.quiet = true;
+        } else if (platform::EqualsNoCase(flag, L"Verify")) {
+            args.verify = true;
         } else {
             return fail(ArgumentError::UnknownSwitch, L"/" + flag);
         }
     }
+    bool conflictGiven = false;
     for (const platform::CommandSwitch& entry : platform::ParseSwitches(commandLine)) {
         const std::wstring& name = entry.name;
         const bool known = platform::EqualsNoCase(name, L"F") || platform::EqualsNoCase(name, L"To") ||
@@ -53,8 +56,12 @@ ParsedArguments ParseArguments(std::wstring_view commandLine) {
             args.only.push_back(entry.value);
         } else if (!ParseConflictRule(entry.value, args.conflict)) {
             return fail(ArgumentError::BadConflictRule, entry.value);
+        } else {
+            conflictGiven = true;
         }
     }
+    if (args.verify && (args.all || !args.only.empty() || !args.targetFolder.empty() || conflictGiven))
+        return fail(ArgumentError::VerifyWithRestore, {});
     if (args.all && !args.only.empty()) return fail(ArgumentError::AllWithOnly, {});
     if (args.Windowless() && args.catalogue.empty()) return fail(ArgumentError::MissingCatalogue, {});
     if (args.quiet && !args.Windowless()) return fail(ArgumentError::QuietWithWindow, {});

@@ -13,17 +13,22 @@ namespace quickrestore {
 
 // Exit codes of the command-line mode.
 inline constexpr int kExitAllRestored = 0;      // every chosen file restored (or skipped by the conflict rule)
-inline constexpr int kExitSomeNotRestored = 1;  // the output lists each file not restored
+inline constexpr int kExitSomeNotRestored = 1;  // the output lists each file not restored or not matching
 inline constexpr int kExitUnusable = 2;         // a bad command line, or no set to restore from
+// Exit codes of /Verify; a bad command line or no set is kExitUnusable as above.
+inline constexpr int kExitAllGood = 0;        // every file of the set is as it was saved
+inline constexpr int kExitSomeNotGood = 1;    // the output lists each file missing, changed or unreadable
+inline constexpr int kExitNotVerifiable = 3;  // the set has no manifest, or it does not read
 
 enum class ArgumentError {
     None,
     UnknownSwitch,    // `offending` names it
     BadConflictRule,  // `offending` holds the value
     AllWithOnly,
-    MissingCatalogue,  // /All or /Only without /F
-    QuietWithWindow,   // /Quiet without /All or /Only: the window cannot be quiet
+    MissingCatalogue,  // /All, /Only or /Verify without /F
+    QuietWithWindow,   // /Quiet without /All, /Only or /Verify: the window cannot be quiet
     EmptyValue,        // `offending` names the switch
+    VerifyWithRestore,  // /Verify with /All, /Only, /To or /Conflict
 };
 
 struct Arguments {
@@ -32,8 +37,9 @@ struct Arguments {
     bool all = false;                // /All
     std::vector<std::wstring> only;  // every /Only
     ConflictRule conflict = ConflictRule::Skip;
-    bool quiet = false;  // /Quiet
-    [[nodiscard]] bool Windowless() const { return all || !only.empty(); }
+    bool quiet = false;   // /Quiet
+    bool verify = false;  // /Verify
+    [[nodiscard]] bool Windowless() const { return all || !only.empty() || verify; }
 };
 
 struct ParsedArguments {

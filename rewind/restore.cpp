@@ -2,10 +2,12 @@
 
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/copy_ahead.h"
+#include "engine/manifest/manifest.h"
 #include "platform/full_path.h"
 #include "platform/handle.h"
 #include "platform/path.h"
@@ -50,7 +52,19 @@ struct RunState {
     // run writes, so their names need not be looked up on the disk.
     std::unordered_set<std::wstring> madeFolders;
     uint64_t temporaryCount = 0;
+    // NameKey of each original path the set's manifest saved in this set → its checksum.
+    std::unordered_map<std::wstring, engine::Checksum128> saved;
 };
+
+// The checksums of the files saved in the set, by NameKey of their original
+// paths; empty when the set has no manifest (or it does not read).
+std::unordered_map<std::wstring, engine::Checksum128> SavedChecksums(const std::optional<engine::Manifest>& manifest) {
+    std::unordered_map<std::wstring, engine::Checksum128> saved;
+    if (!manifest) return saved;
+    for (const engine::ManifestEntry& entry : manifest->files)
+        if (entry.heldBy.empty()) saved.emplace(NameKey(entry.path), entry.checksum);
+    return saved;
+}
 
 // A set burned to a disc shows every file read-only, whatever the original was.
 bool IsOnOpticalDisc(const std::wstring& folder) {
@@ -131,6 +145,8 @@ public:
             return 0;
         }
         result_.status = asCopy_ ? FileStatus::RestoredAsCopy : FileStatus::Restored;
+        if (const auto saved = run_.saved.find(NameKey(file_.originalPath)); saved != run_.saved.end())
+            result_.check = copied.checksum == saved->second ? DataCheck::Matches : DataCheck::Differs;
         return copied.bytes;
     }
 
@@ -280,13 +296,15 @@ private:
 class RestoreRun {
 public:
     RestoreRun(const SetContents& contents, const RestoreOptions& options, bool targetUnusable,
-               RestoreProgress& progress, RestoreReport& report)
+               std::unordered_map<std::wstring, engine::Checksum128> saved, RestoreProgress& progress,
+               RestoreReport& report)
         : contents_(contents),
           options_(options),
           targetUnusable_(targetUnusable),
           progress_(progress),
           report_(report),
           ahead_([&progress] { return progress.StopRequested(); }) {
+        run_.saved = std::move(saved);
         run_.setOnDisc = IsOnOpticalDisc(contents.setFolder);
         run_.setPlace = PlaceOfFolder(contents.setFolder);
         run_.temporaryPrefix =
@@ -409,8 +427,15 @@ size_t RestoreReport::Count(FileStatus status) const {
     return count;
 }
 
+size_t RestoreReport::Count(DataCheck check) const {
+    size_t count = 0;
+    for (const FileResult& file : files) count += file.check == check ? 1 : 0;
+    return count;
+}
+
 bool RestoreReport::Complete() const {
-    return Count(FileStatus::Failed) == 0 && Count(FileStatus::Refused) == 0 && Count(FileStatus::Stopped) == 0;
+    return Count(FileStatus::Failed) == 0 && Count(FileStatus::Refused) == 0 && Count(FileStatus::Stopped) == 0 &&
+           Count(DataCheck::Differs) == 0;
 }
 
 RestoreProgress::Snapshot RestoreProgress::Read() const {
@@ -470,8 +495,10 @@ RestoreReport RestoreFiles(const SetContents& contents, const RestoreOptions& op
     if (!resolved.targetFolder.empty())
         resolved.targetFolder = platform::WithoutTrailingBackslash(platform::FullPathOf(resolved.targetFolder));
     const bool targetUnusable = !options.targetFolder.empty() && resolved.targetFolder.empty();
+    const std::optional<engine::Manifest> manifest = engine::ReadManifest(contents.setFolder);
+    report.checkable = manifest.has_value();
     progress.Begin(contents.files.size(), contents.TotalBytes());
-    RestoreRun(contents, resolved, targetUnusable, progress, report).Run();
+    RestoreRun(contents, resolved, targetUnusable, SavedChecksums(manifest), progress, report).Run();
     report.stopped = progress.StopRequested();
     progress.BeginFile({});
     return report;

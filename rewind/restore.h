@@ -60,6 +60,14 @@ enum class Problem {
     SameNameInSet,     // another file of the set has the same name (they differ in case only)
 };
 
+// A restored file's data against the checksum the set's manifest keeps for
+// it, computed as the data was written.
+enum class DataCheck {
+    NotChecked,  // not restored, or the set has no manifest or it does not list the file
+    Matches,
+    Differs,  // the copy in the set is damaged: what was restored is not what was saved
+};
+
 struct FileResult {
     std::wstring originalPath;
     std::wstring targetPath;  // where it was (or would have been) written
@@ -67,14 +75,18 @@ struct FileResult {
     Problem problem = Problem::None;
     NameProblem name = NameProblem::None;
     DWORD error = 0;  // the system error behind CannotMakeFolder/CannotRead/CannotWrite
+    DataCheck check = DataCheck::NotChecked;
 };
 
 struct RestoreReport {
     std::vector<FileResult> files;  // refused entries first, then the files in set order
     uint64_t bytesWritten = 0;
     bool stopped = false;
+    bool checkable = false;  // the set has a manifest, so restored files were checked against it
     [[nodiscard]] size_t Count(FileStatus status) const;
-    // True when nothing failed, was refused or was stopped (skips are the user's choice).
+    [[nodiscard]] size_t Count(DataCheck check) const;
+    // True when nothing failed, was refused, was stopped or differs from the
+    // backup (skips are the user's choice).
     [[nodiscard]] bool Complete() const;
 };
 
@@ -121,8 +133,9 @@ private:
 // "a.txt", 2 -> "a (2).txt"; "archive" -> "archive (2)".
 [[nodiscard]] std::wstring NumberedName(std::wstring_view path, int number);
 
-// Restores `contents` (all of it: select first with SelectContents). Runs on
-// the calling thread; `progress` may be read and stopped from another one.
+// Restores `contents` (all of it: select first with SelectContents), and
+// checks each restored file against the set's manifest when it has one. Runs
+// on the calling thread; `progress` may be read and stopped from another one.
 [[nodiscard]] RestoreReport RestoreFiles(const SetContents& contents, const RestoreOptions& options,
                                          RestoreProgress& progress);
 

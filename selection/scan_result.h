@@ -19,6 +19,7 @@ struct ScannedFile {
     DWORD attributes = 0;      // from the enumeration record
     FILETIME lastWriteTime{};  // as the file system stores it (UTC)
     int category = -1;         // the category claiming the extension; -1 for none or in filter modes
+    FILETIME changeTime{};     // FILE_BASIC_INFO's ChangeTime (UTC); zero when unknown
 };
 
 // The selected files of one folder in enumeration order; never empty. A list
@@ -57,6 +58,12 @@ struct ScanStatistics {
 
 struct ScanResult {
     std::vector<ScannedFolder> folders;
+    // Incremental scans: the selected files whose archive attribute says they
+    // are unchanged. They are not saved by the archive rule; the run decides
+    // by its own rule where that attribute cannot be trusted, and lists them
+    // in the set's manifest. Not counted in the statistics.
+    bool incremental = false;
+    std::vector<ScannedFolder> unchanged;
     std::vector<SkippedEntry> skipped;
     ScanStatistics statistics;
 

@@ -10,6 +10,7 @@
 
 #include "config/configuration.h"
 #include "platform/atomic_file.h"
+#include "platform/directory_listing.h"
 #include "platform/file_attributes.h"
 #include "platform/filetime.h"
 #include "platform/handle.h"
@@ -183,35 +184,25 @@ FolderListing ListFolder(const std::wstring& folder, bool filterHiddenFiles, DWO
                 GetFileAttributesW(platform::ExtendedLengthPath(platform::WithoutTrailingBackslash(folder)).c_str());
         if (IsHiddenSystem(folderAttributes)) return listing;
     }
-    WIN32_FIND_DATAW data;
-    platform::UniqueFindHandle find(FindFirstFileExW(platform::ExtendedLengthPath(base + L"*.*").c_str(),
-                                                     FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                                     FIND_FIRST_EX_LARGE_FETCH));
-    if (!find) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) listing.error = error;
-        return listing;
-    }
-    do {
-        const wchar_t* name = data.cFileName;
-        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
-        const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (!isFolder && filterHiddenFiles && IsHiddenSystem(data.dwFileAttributes)) continue;
+    listing.error = platform::ListDirectory(base, [&](const platform::DirectoryEntry& found) {
+        const bool isFolder = (found.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!isFolder && filterHiddenFiles && IsHiddenSystem(found.attributes)) return;
         ListedEntry entry;
-        entry.path = base + name;
+        entry.path = base;
+        entry.path += found.name;
         if (isFolder) entry.path += L'\\';
         entry.kind = isFolder ? EntryKind::Folder : EntryKind::File;
-        entry.attributes = data.dwFileAttributes;
-        entry.reparseTag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+        entry.attributes = found.attributes;
+        entry.reparseTag = found.reparseTag;
         if (isFolder && platform::IsTestJunction(entry.path)) {
             entry.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
             entry.reparseTag = IO_REPARSE_TAG_MOUNT_POINT;
         }
-        entry.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        entry.lastWriteTime = data.ftLastWriteTime;
+        entry.size = found.size;
+        entry.lastWriteTime = found.lastWrite;
+        entry.changeTime = found.changeTime;
         listing.entries.push_back(std::move(entry));
-    } while (FindNextFileW(find.get(), &data));
-    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) listing.error = error;
+    });
     return listing;
 }
 
@@ -250,6 +241,7 @@ public:
           categoryMode_(!IsFilterMode(context.mode)),
           matcher_(BuildScanMatcher(context.mode, context.set ? *context.set : CategorySet{},
                                     context.filters ? *context.filters : FilterSet{})) {
+        result_.incremental = !context.fullBackup;
         if (categoryMode_ && context.set) {
             index_ = BuildExtensionIndex(*context.set);
             if (result_.statistics.categories.size() < context.set->categories.size())
@@ -266,16 +258,19 @@ public:
         if (listing.error) Skip(base, EntryKind::Folder, SkipReason::FolderUnreadable, listing.error);
         if (context_.counters) context_.counters->Entered(base);
         ScannedFolder current{base, {}};
+        ScannedFolder unchanged{base, {}};
         for (ListedEntry& entry : listing.entries) {
             if (Stopped()) break;
             if (entry.kind == EntryKind::Folder) {
                 EnterFolder(entry);
             } else {
-                ConsiderFile(entry, current);
+                ConsiderFile(entry, current, unchanged);
                 if (context_.progress) context_.progress(base);
             }
         }
-        if (!current.files.empty() && !Stopped()) result_.folders.push_back(std::move(current));
+        if (Stopped()) return true;
+        if (!current.files.empty()) result_.folders.push_back(std::move(current));
+        if (!unchanged.files.empty()) result_.unchanged.push_back(std::move(unchanged));
         return true;
     }
 
@@ -313,18 +308,22 @@ private:
         Scan(entry.path, entry.attributes);
     }
 
-    void ConsiderFile(ListedEntry& entry, ScannedFolder& current) {
+    void ConsiderFile(ListedEntry& entry, ScannedFolder& current, ScannedFolder& unchanged) {
         const std::wstring extension = UpperExtension(entry.path);
         if (!matcher_.Selects(extension)) return;
-        if (!context_.fullBackup) {
-            const DWORD attributes = platform::ListedFileAttributes(entry.path, entry.attributes);
-            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_ARCHIVE)) return;
-        }
         if (categoryMode_ && context_.set && context_.set->excludeSmallFiles &&
             static_cast<int64_t>(entry.size) < static_cast<int64_t>(context_.set->smallFileSizeKB) * 1024)
             return;
         if (entry.TooLong()) return Skip(entry.path, EntryKind::File, SkipReason::PathTooLong);
-        ScannedFile file{std::move(entry.path), entry.size, entry.attributes, entry.lastWriteTime, -1};
+        ScannedFile file{std::move(entry.path), entry.size, entry.attributes, entry.lastWriteTime, -1,
+                         entry.changeTime};
+        if (!context_.fullBackup) {
+            const DWORD attributes = platform::ListedFileAttributes(file.path, file.attributes);
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_ARCHIVE)) {
+                unchanged.files.push_back(std::move(file));
+                return;
+            }
+        }
         Count(extension, file);
         if (context_.counters) context_.counters->Took(file.size);
         current.files.push_back(std::move(file));

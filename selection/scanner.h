@@ -95,6 +95,7 @@ struct ListedEntry {
     DWORD reparseTag = 0;
     uint64_t size = 0;
     FILETIME lastWriteTime{};
+    FILETIME changeTime{};  // FILE_BASIC_INFO's ChangeTime, from the listing
     [[nodiscard]] bool TooLong() const { return path.size() >= kMaxScanPath; }
 };
 struct FolderListing {

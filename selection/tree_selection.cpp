@@ -1,5 +1,6 @@
 #include "selection/tree_selection.h"
 
+#include "platform/directory_listing.h"
 #include "platform/file_attributes.h"
 #include "platform/path.h"
 
@@ -50,6 +51,7 @@ private:
     // A listed file that is gone stays in the list: the run then reports it.
     void CollectListedFiles(const ContentFolder& folder) {
         ScannedFolder listed{platform::WithTrailingBackslash(folder.path), {}};
+        ScannedFolder unchanged{listed.folder, {}};
         for (const std::wstring& name : folder.files) {
             if (Stopped()) return;
             if (!matcher_.SelectsFile(name)) continue;
@@ -60,7 +62,11 @@ private:
                 file.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
                 file.attributes = data.dwFileAttributes;
                 file.lastWriteTime = data.ftLastWriteTime;
-                if (!options_.fullBackup && !IsArchivePending(file)) continue;
+                file.changeTime = platform::ReadChangeTime(file.path).value_or(FILETIME{});
+                if (!options_.fullBackup && !IsArchivePending(file)) {
+                    unchanged.files.push_back(std::move(file));
+                    continue;
+                }
             }
             result_.statistics.filterFiles += 1;
             result_.statistics.filterBytes += file.size;
@@ -68,6 +74,7 @@ private:
             if (options_.progress) options_.progress(listed.folder);
         }
         if (!listed.files.empty()) result_.folders.push_back(std::move(listed));
+        if (!unchanged.files.empty()) result_.unchanged.push_back(std::move(unchanged));
     }
 
     static bool IsArchivePending(const ScannedFile& file) {
@@ -96,6 +103,7 @@ ContentTree ContentTreeFromDriveRoot(ContentFolder folder) {
 
 void CollectSelection(const ContentTree& selection, const FilterSet& filters, const CollectOptions& options,
                       ScanResult& result) {
+    result.incremental = !options.fullBackup;
     Collector collector(filters, options, result);
     for (const ContentFolder& folder : selection) collector.Collect(folder);
 }

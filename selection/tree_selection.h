@@ -54,7 +54,7 @@ struct CollectOptions {
 // filters accept, then its selected subfolders. A selected file that is gone
 // stays in the list, so the run reports it as failed; a selected folder that
 // is gone is kept as a skipped entry. Incremental (`fullBackup` false): only
-// files whose archive attribute is set. The statistics' filter count and
+// files whose archive attribute is set; the others go to `unchanged`. The statistics' filter count and
 // bytes grow with every file taken, so a caller may read them from
 // `progress` while the walk runs.
 void CollectSelection(const ContentTree& selection, const FilterSet& filters, const CollectOptions& options,

@@ -12,6 +12,7 @@ std::wstring NumberText(uint64_t number) {
     wchar_t thousand[4] = L",";
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, 4);
     format.NumDigits = 0;
+    format.LeadingZero = 1;  // else zero itself comes out empty
     format.Grouping = 3;
     format.lpDecimalSep = decimal;
     format.lpThousandSep = thousand;

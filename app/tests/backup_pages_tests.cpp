@@ -305,6 +305,52 @@ TEST(BackupPages, QuickAndPersonalBackupsFromHomeThroughTheSelectionPages) {
     }
 }
 
+// Options changed from the menu while the search page shows its result: the
+// page searches again with them (small files left out now). The options
+// written stay with this test.
+TEST(BackupPages, TheSearchPageSearchesAgainAfterTheOptionsChange) {
+    const std::wstring source = testkit::CleanTestDrive(L'F');
+    testkit::WriteTree(source, {{L"trip\\sea.jpg", std::string(70'000, 's')}});
+    config::SetConfiguration(config::ResolveConfiguration(
+        testkit::ProgramFolder(), platform::JoinPath(testkit::ProgramFolder(), L"LmrBackup.exe")));
+    struct UserDataKeeper {
+        const std::wstring folder = config::Config().userDataFolder;
+        const std::vector<testkit::FileSpec> files = testkit::ReadTree(folder);
+        ~UserDataKeeper() {
+            testkit::DeleteTree(folder);
+            testkit::WriteTree(folder, files);
+        }
+    } keeper;
+    const settings::SettingsStore store;
+    settings::BackupSettingsStruct record = store.DefaultRecord();
+    record.driveMask = 1u << (L'F' - L'A');
+    record.driveMode = settings::kDrivesAsStored;
+    ASSERT_TRUE(store.WriteBackupSettings(selection::SetIndex::Quick, record));
+
+    windowkit::Program program;
+    const Control frame = program.MainWindow();
+    ASSERT_TRUE(frame);
+    frame.Find(L"chck_photosvideos").Click();
+    frame.WaitFor(L"butn_next").Click();
+    ASSERT_TRUE(frame.WaitFor(L"view_filenum"));
+    ASSERT_TRUE(WaitSearched(frame));
+    const Control count = frame.Find(L"view_filenum");
+    const std::wstring found = count.Text();
+
+    program.ChooseMenuItem(frame.Find(L"Menu1"), 0);
+    const Control options = program.WaitForDialog(L"tree_select_folder");
+    ASSERT_TRUE(options);
+    if (!options.Find(L"chck_exclude_filter").Checked()) options.Find(L"chck_exclude_filter").Click();
+    options.Find(L"sizeedt").SetText(L"100");
+    options.Find(L"butn_Ok").Click();
+    ASSERT_TRUE(options.WaitGone());
+    EXPECT_TRUE(WaitFor("the page to search again", [&] { return !count.Text().empty() && count.Text() != found; },
+                        kRunWaitMs))
+        << platform::ToUtf8(count.Text());
+    EXPECT_TRUE(WaitIdle(frame));
+    EXPECT_EQ(0u, program.Close());
+}
+
 TEST(BackupPages, AdvancedBackupFromHomeThroughTheFolderTree) {
     const std::wstring source = testkit::CleanTestDrive(L'F');
     const std::wstring sets = testkit::CleanTestDrive(L'E') + L"Sets\\";

@@ -13,6 +13,8 @@
 
 #include "config/configuration.h"
 #include "engine/catalogue/catalogue.h"
+#include "engine/catalogue/set_layout.h"
+#include "engine/manifest/manifest.h"
 #include "platform/filetime.h"
 #include "platform/guid.h"
 #include "platform/named_objects.h"
@@ -372,6 +374,66 @@ void MakeSparseVideo(const std::wstring& path, long long bytes) {
     CloseHandle(file);
 }
 
+// The listed sets, "Family Photos" and "Music" with their saved files and
+// manifests. Since the run, one photo of "Family Photos" went missing, one
+// changed and one was cut short; "Music" holds a large video, so its check
+// is still under way when its picture is taken. "Documents" has no manifest,
+// or one its files match.
+void WriteVerifiableSets(bool documentsVerifiable) {
+    WriteListedSets();
+    const auto writeSet = [](const std::wstring& set, const std::vector<testkit::FileSpec>& files) {
+        engine::Manifest manifest;
+        for (const testkit::FileSpec& file : files) {
+            testkit::WriteFileBytes(engine::SetFileOf(set, file.path), file.content);
+            engine::ChecksumStream checksum;
+            checksum.Add(file.content.data(), file.content.size());
+            manifest.files.push_back({file.path, file.content.size(), {}, {}, 0, checksum.Finish(), {}});
+        }
+        (void)engine::WriteManifest(set, manifest);
+    };
+    const std::wstring photos = L"C:\\Backups\\Family Photos", pictures = L"C:\\Users\\Anna\\Pictures\\2026\\";
+    std::vector<testkit::FileSpec> saved;
+    for (const wchar_t* name : {L"beach.jpg", L"birthday.jpg", L"garden.jpg", L"grandma.jpg", L"party.png",
+                                L"snow.jpg", L"zoo.jpg"})
+        saved.push_back({pictures + name, std::string(60'000, static_cast<char>(name[0]))});
+    writeSet(photos, saved);
+    DeleteFileW(engine::SetFileOf(photos, pictures + L"beach.jpg").c_str());
+    testkit::WriteFileBytes(engine::SetFileOf(photos, pictures + L"garden.jpg"), std::string(60'000, 'x'));
+    testkit::WriteFileBytes(engine::SetFileOf(photos, pictures + L"party.png"), std::string(20'000, 'p'));
+
+    const std::wstring music = L"C:\\Backups\\Music", video = L"C:\\Users\\Anna\\Music\\concert.mp4";
+    writeSet(music, {{L"C:\\Users\\Anna\\Music\\song.mp3", std::string(300'000, 'm')}});
+    engine::Manifest manifest = engine::ReadManifest(music).value_or(engine::Manifest{});
+    MakeSparseVideo(engine::SetFileOf(music, video), 6LL << 30);
+    manifest.files.push_back({video, 6ULL << 30, {}, {}, 0, {}, {}});
+    (void)engine::WriteManifest(music, manifest);
+    if (!documentsVerifiable) return;
+    std::vector<testkit::FileSpec> letters;
+    for (int n = 1; n <= 24; ++n)
+        letters.push_back({L"C:\\Users\\Anna\\Documents\\letter " + std::to_wstring(n) + L".docx",
+                           std::string(20'000 + n, 'l')});
+    writeSet(L"C:\\Backups\\Documents", letters);
+}
+
+// The check of a listed set from the set list in details mode: under way, or its result.
+Screen VerifyScreen(const char* file, int row, bool running, bool documentsVerifiable = false) {
+    return {file, L"",
+            [row, running](Program& program, const Control& frame) {
+                frame.Find(L"butn_details").Click();
+                const Control list = program.WaitForDialog(L"butn_browsebackup");
+                windowkit::WaitFor("the listed sets", [&] { return list.Find(L"folder_source").RowCount() == 5; });
+                list.Find(L"folder_source").SelectRow(row);
+                list.Find(L"butn_verify").Click();
+                if (!running) {
+                    program.WaitForDialog(L"view_result", 60000);
+                    return;
+                }
+                const Control percent = program.WaitForDialog(L"view_percent").Find(L"view_percent");
+                windowkit::WaitFor("some progress", [&] { return percent.Text() != L"0%"; }, 60000);
+            },
+            L"LmrBackup.exe", [documentsVerifiable] { WriteVerifiableSets(documentsVerifiable); }};
+}
+
 // The quick backup's search page once its search ended, then "Back Up Now"
 // into the tour's sets folder.
 void BackUpFromSearchPage(const Control& frame, const wchar_t* name) {
@@ -468,6 +530,10 @@ const Screen kScreens[] = {
     BackupList("backup-list-details", false),
     BackupList("backup-list-restore", true),
     BackupList("backup-list-empty", true, 0),
+    VerifyScreen("verify-running", 3, true),
+    VerifyScreen("verify-problems", 0, false),
+    VerifyScreen("verify-not-verifiable", 1, false),
+    VerifyScreen("verify-good", 1, false, true),
     {"backup-searching", L"/Page:2 /Source:Z:\\usr\\share\\",
      [](Program&, const Control& frame) { (void)frame.WaitFor(L"butn_stopscan"); }, L"shell_gallery.exe"},
     {"backup-running", L"/Page:2 /Source:C:\\LmrTour\\source\\",

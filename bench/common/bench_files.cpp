@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
 
 #include "platform/handle.h"
 #include "platform/path.h"
@@ -19,6 +22,54 @@ bool WriteFileOfSize(const std::wstring& path, uint64_t size, const std::vector<
         if (!WriteFile(file.get(), block.data(), chunk, &written, nullptr) || written != chunk) return false;
         left -= chunk;
     }
+    return true;
+}
+
+namespace {
+
+struct DataSet {
+    const wchar_t* name;
+    int folders;
+    int filesPerFolder;
+    uint64_t minSize;
+    uint64_t maxSize;  // sizes are spread evenly on a log scale between the two
+    unsigned seed;     // each set draws its own sizes, laid out alone or with the others
+};
+
+// A: large files; B: many small files in 200 folders; C: a mixed set; D: many
+// small files in one folder (Wine checks each new name against the folder).
+constexpr DataSet kCopySets[] = {
+    {L"A", 1, 4, 256ULL << 20, 256ULL << 20, 20261212},
+    {L"B", 200, 100, 4096, 4096, 20261213},
+    {L"C", 20, 100, 1024, 8ULL << 20, 20261214},
+    {L"D", 1, 5000, 4096, 4096, 20261215},
+};
+
+}  // namespace
+
+bool LayOutCopySet(const std::wstring& root, const std::wstring& name) {
+    const auto set = std::find_if(std::begin(kCopySets), std::end(kCopySets),
+                                  [&](const DataSet& candidate) { return name == candidate.name; });
+    if (set == std::end(kCopySets)) return false;
+    const std::wstring folder = platform::JoinPath(root, L"data\\" + name);
+    const std::wstring done = platform::JoinPath(root, L"data\\" + name + L".complete");
+    if (platform::FileExists(done)) return true;
+    std::vector<char> block(1 << 20);
+    std::mt19937 random(set->seed);
+    for (char& c : block) c = static_cast<char>(random());
+    std::uniform_real_distribution<double> spread(std::log(static_cast<double>(set->minSize)),
+                                                  std::log(static_cast<double>(set->maxSize)));
+    for (int f = 0; f < set->folders; ++f) {
+        const std::wstring sub = platform::JoinPath(folder, L"folder" + std::to_wstring(f));
+        if (!platform::CreateFolderTree(sub)) return false;
+        for (int n = 0; n < set->filesPerFolder; ++n) {
+            const auto size = static_cast<uint64_t>(std::exp(spread(random)));
+            if (!WriteFileOfSize(platform::JoinPath(sub, L"file" + std::to_wstring(n) + L".dat"), size, block))
+                return false;
+        }
+    }
+    if (!WriteFileOfSize(done, 0, block)) return false;
+    fwprintf(stderr, L"laid out set %ls\n", name.c_str());
     return true;
 }
 

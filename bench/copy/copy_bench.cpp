@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,45 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct DataSet {
-    const wchar_t* name;
-    int folders;
-    int filesPerFolder;
-    uint64_t minSize;
-    uint64_t maxSize;  // sizes are spread evenly on a log scale between the two
-};
-
-// A: large files; B: many small files in 200 folders; C: a mixed set; D: many
-// small files in one folder (Wine checks each new name against the folder).
-constexpr DataSet kSets[] = {
-    {L"A", 1, 4, 256ULL << 20, 256ULL << 20},
-    {L"B", 200, 100, 4096, 4096},
-    {L"C", 20, 100, 1024, 8ULL << 20},
-    {L"D", 1, 5000, 4096, 4096},
-};
-
 bool Generate(const std::wstring& root) {
-    std::vector<char> block(1 << 20);
-    std::mt19937 random(20261212);
-    for (char& c : block) c = static_cast<char>(random());
-    for (const DataSet& set : kSets) {
-        const std::wstring folder = platform::JoinPath(root, std::wstring(L"data\\") + set.name);
-        const std::wstring done = platform::JoinPath(root, std::wstring(L"data\\") + set.name + L".complete");
-        if (platform::FileExists(done)) continue;
-        std::uniform_real_distribution<double> spread(std::log(static_cast<double>(set.minSize)),
-                                                      std::log(static_cast<double>(set.maxSize)));
-        for (int f = 0; f < set.folders; ++f) {
-            const std::wstring sub = platform::JoinPath(folder, L"folder" + std::to_wstring(f));
-            if (!platform::CreateFolderTree(sub)) return false;
-            for (int n = 0; n < set.filesPerFolder; ++n) {
-                const uint64_t size = static_cast<uint64_t>(std::exp(spread(random)));
-                if (!benchfiles::WriteFileOfSize(platform::JoinPath(sub, L"file" + std::to_wstring(n) + L".dat"), size, block))
-                    return false;
-            }
-        }
-        if (!benchfiles::WriteFileOfSize(done, 0, block)) return false;
-        fwprintf(stderr, L"laid out set %ls\n", set.name);
-    }
+    for (const wchar_t* set : {L"A", L"B", L"C", L"D"})
+        if (!benchfiles::LayOutCopySet(root, set)) return false;
     return true;
 }
 

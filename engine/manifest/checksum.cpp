@@ -33,13 +33,16 @@ Checksum128 ChecksumStream::Finish() const {
     return {hash.low64, hash.high64};
 }
 
-std::optional<Checksum128> ChecksumOfFile(const std::wstring& path, const std::atomic<bool>* stop) {
+std::optional<Checksum128> ChecksumOfFile(const std::wstring& path, const std::atomic<bool>* stop,
+                                          const ReadCallback& onRead) {
     const platform::UniqueHandle file(CreateFileW(platform::ExtendedLengthPath(path).c_str(), GENERIC_READ,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return std::nullopt;
     constexpr DWORD kReadSize = 1024 * 1024;
-    std::vector<char> buffer(kReadSize);
+    // One buffer per thread: a fresh megabyte per file would cost more in page
+    // faults than the checksum itself.
+    thread_local std::vector<char> buffer(kReadSize);
     ChecksumStream stream;
     for (;;) {
         if (stop && stop->load(std::memory_order_relaxed)) return std::nullopt;
@@ -47,6 +50,7 @@ std::optional<Checksum128> ChecksumOfFile(const std::wstring& path, const std::a
         if (!ReadFile(file.get(), buffer.data(), kReadSize, &read, nullptr)) return std::nullopt;
         if (read == 0) return stream.Finish();
         stream.Add(buffer.data(), read);
+        if (onRead) onRead(read);
     }
 }
 

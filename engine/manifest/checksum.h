@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,10 +37,14 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Called after each read of ChecksumOfFile with the bytes read by it.
+using ReadCallback = std::function<void(uint64_t bytes)>;
+
 // Reads a whole file (a path of any length) and checksums it; nullopt when it
 // cannot be opened or read, or when `stop` becomes true on the way.
 [[nodiscard]] std::optional<Checksum128> ChecksumOfFile(const std::wstring& path,
-                                                        const std::atomic<bool>* stop = nullptr);
+                                                        const std::atomic<bool>* stop = nullptr,
+                                                        const ReadCallback& onRead = nullptr);
 
 // 32 lower-case hex digits, the high half first (the usual way to write it).
 [[nodiscard]] std::wstring ChecksumText(const Checksum128& checksum);

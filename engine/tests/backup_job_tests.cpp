@@ -56,8 +56,12 @@ TEST(BackupJob, EmptyScanFinishesTheSet) {
     EXPECT_EQ(run.recorder.events[3].event, kEnd);
     EXPECT_EQ(run.recorder.events[3].argument, 100);
     const std::vector<testkit::FileSpec> tree = testkit::ReadTree(set);
-    ASSERT_EQ(tree.size(), 1u);
-    EXPECT_EQ(tree[0].path, kSetMarkerName);
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0].path, kSetManifestName);
+    EXPECT_EQ(tree[1].path, kSetMarkerName);
+    const std::optional<Manifest> manifest = ReadManifest(set);
+    ASSERT_TRUE(manifest);
+    EXPECT_TRUE(manifest->files.empty());
 }
 
 TEST(BackupJob, CopiesEachDriveIntoItsOwnFolder) {

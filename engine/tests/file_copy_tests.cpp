@@ -55,6 +55,7 @@ TEST(CopyFileData, SizesChunksTimesAndAttributes) {
         ASSERT_TRUE(outcome.ok);
         EXPECT_EQ(chunks, c.chunks);
         EXPECT_EQ(testkit::ReadFileBytes(target), std::string(c.size, 's'));
+        EXPECT_EQ(outcome.checksum, ChecksumOfFile(target));  // of every chunk, in order
         EXPECT_EQ(WriteTimeOf(target), 130'000'000'000'000'000ULL);
         EXPECT_TRUE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
         SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);

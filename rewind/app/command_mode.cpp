@@ -1,5 +1,6 @@
 #include "rewind/app/command_mode.h"
 
+#include "engine/verify.h"
 #include "platform/full_path.h"
 #include "platform/text.h"
 #include "rewind/app/console.h"
@@ -36,6 +37,27 @@ SetContents Chosen(const SetContents& contents, const Arguments& args) {
     });
 }
 
+// Reads the set again against its manifest and prints each file that is not
+// as it was saved.
+int Verify(const OpenedSet& set, const Printer& print) {
+    engine::VerifyProgress progress;
+    const engine::VerifyResult result = engine::VerifySet(set.folder, progress);
+    if (result.outcome == engine::VerifyOutcome::NotVerifiable) {
+        print.Line(Text(IDS_CLI_NOT_VERIFIABLE));
+        return kExitNotVerifiable;
+    }
+    for (const engine::VerifyFinding& finding : result.findings)
+        print.Line(Format(IDS_CLI_VERIFY_PROBLEM, {finding.path, DescribeFinding(finding)}));
+    using engine::VerifyProblem;
+    const size_t changed = result.Count(VerifyProblem::SizeChanged) + result.Count(VerifyProblem::ContentChanged);
+    print.Line(Format(IDS_CLI_VERIFY_SUMMARY,
+                      {std::to_wstring(result.filesChecked), std::to_wstring(result.filesInSet),
+                       std::to_wstring(result.filesChecked - result.findings.size()),
+                       std::to_wstring(result.Count(VerifyProblem::Missing)), std::to_wstring(changed),
+                       std::to_wstring(result.Count(VerifyProblem::Unreadable))}));
+    return result.outcome == engine::VerifyOutcome::Good ? kExitAllGood : kExitSomeNotGood;
+}
+
 }  // namespace
 
 int RunCommandMode(const ParsedArguments& parsed) {
@@ -47,6 +69,7 @@ int RunCommandMode(const ParsedArguments& parsed) {
     OpenedSet set;
     if (OpenSet(args.catalogue, set) != OpenProblem::None)
         return print.Unusable(Format(IDS_CANNOT_OPEN, {args.catalogue}));
+    if (args.verify) return Verify(set, print);
     SetContents contents;
     if (!ListSetContents(set.folder, contents)) return print.Unusable(Format(IDS_CANNOT_LIST, {set.folder}));
     const SetContents chosen = Chosen(contents, args);
@@ -64,6 +87,7 @@ int RunCommandMode(const ParsedArguments& parsed) {
     const RestoreReport report = RestoreFiles(chosen, options, progress);
     size_t notRestored = 0;
     for (const FileResult& file : report.files) {
+        if (file.check == DataCheck::Differs) print.Line(Format(IDS_CLI_DIFFERS, {file.originalPath}));
         if (file.status == FileStatus::Restored || file.status == FileStatus::RestoredAsCopy ||
             file.status == FileStatus::SkippedExisting)
             continue;
@@ -74,6 +98,7 @@ int RunCommandMode(const ParsedArguments& parsed) {
     print.Line(
         Format(IDS_CLI_SUMMARY, {std::to_wstring(restored), std::to_wstring(report.Count(FileStatus::SkippedExisting)),
                                  std::to_wstring(notRestored)}));
+    if (const std::wstring checked = DescribeCheck(report); !checked.empty()) print.Line(checked);
     return report.Complete() ? kExitAllRestored : kExitSomeNotRestored;
 }
 

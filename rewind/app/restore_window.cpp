@@ -703,10 +703,14 @@ void RestoreWindow::OnRestoreEnded() {
     SetWindowTextW(Control(IdCurrent), L"");
     exitCode_ = report_.Complete() ? kExitAllRestored : kExitSomeNotRestored;
 
-    std::vector<size_t> notRestored;
+    // The list shows each file not restored, and each restored one whose data
+    // does not match the backup.
+    std::vector<size_t> notRestored, listed;
     for (size_t i = 0; i < report_.files.size(); ++i) {
         const FileStatus status = report_.files[i].status;
-        if (status != FileStatus::Restored && status != FileStatus::RestoredAsCopy) notRestored.push_back(i);
+        const bool restored = status == FileStatus::Restored || status == FileStatus::RestoredAsCopy;
+        if (!restored) notRestored.push_back(i);
+        if (!restored || report_.files[i].check == DataCheck::Differs) listed.push_back(i);
     }
     const size_t restored = report_.Count(FileStatus::Restored) + report_.Count(FileStatus::RestoredAsCopy);
     const size_t skipped = report_.Count(FileStatus::SkippedExisting);
@@ -720,14 +724,16 @@ void RestoreWindow::OnRestoreEnded() {
                                          std::to_wstring(notRestored.size() - skipped)});
     }
     SetWindowTextW(Control(IdStatus), summary.c_str());
-    if (!notRestored.empty()) {
-        SetWindowTextW(Control(IdTicked), Text(IDS_NOT_RESTORED_LIST).c_str());
-        ShowList(ListMode::Results, std::move(notRestored));
+    if (!listed.empty()) {
+        const bool someDiffer = report_.Count(DataCheck::Differs) > 0;
+        SetWindowTextW(Control(IdTicked), Text(someDiffer ? IDS_NOT_AS_SAVED_LIST : IDS_NOT_RESTORED_LIST).c_str());
+        ShowList(ListMode::Results, std::move(listed));
     }
     if (closeWhenStopped_) {
         DestroyWindow(hwnd_);
         return;
     }
+    if (const std::wstring checked = DescribeCheck(report_); !checked.empty()) summary += L"\n\n" + checked;
     MessageBoxW(hwnd_, summary.c_str(), Text(IDS_WINDOW_TITLE).c_str(),
                 report_.Complete() ? MB_ICONINFORMATION : MB_ICONWARNING);
 }

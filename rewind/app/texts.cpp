@@ -81,6 +81,7 @@ std::wstring SystemErrorText(DWORD error) {
 }
 
 std::wstring DescribeResult(const FileResult& result) {
+    if (result.check == DataCheck::Differs) return Text(IDS_REASON_DIFFERS);
     switch (result.status) {
         case FileStatus::Restored:
             return {};
@@ -136,10 +137,37 @@ std::wstring DescribeArgumentError(const ParsedArguments& parsed) {
             return Text(IDS_CLI_QUIET_NEEDS_CHOICE);
         case ArgumentError::EmptyValue:
             return Format(IDS_CLI_EMPTY_VALUE, {parsed.offending});
+        case ArgumentError::VerifyWithRestore:
+            return Text(IDS_CLI_VERIFY_WITH_RESTORE);
         case ArgumentError::None:
             break;
     }
     return {};
+}
+
+std::wstring DescribeCheck(const RestoreReport& report) {
+    const size_t differs = report.Count(DataCheck::Differs);
+    const size_t checked = report.Count(DataCheck::Matches) + differs;
+    if (!report.checkable)
+        return report.Count(FileStatus::Restored) + report.Count(FileStatus::RestoredAsCopy) ? Text(IDS_NOT_CHECKED)
+                                                                                             : std::wstring();
+    if (checked == 0) return {};
+    if (differs == 0) return Format(IDS_CHECKED_ALL_MATCH, {std::to_wstring(checked)});
+    return Format(IDS_CHECKED_SOME_DIFFER, {std::to_wstring(checked), std::to_wstring(differs)});
+}
+
+std::wstring DescribeFinding(const engine::VerifyFinding& finding) {
+    switch (finding.problem) {
+        case engine::VerifyProblem::Missing:
+            return Text(IDS_VERIFY_MISSING);
+        case engine::VerifyProblem::SizeChanged:
+            return Text(IDS_VERIFY_SIZE_CHANGED);
+        case engine::VerifyProblem::ContentChanged:
+            return Text(IDS_VERIFY_CONTENT_CHANGED);
+        case engine::VerifyProblem::Unreadable:
+            break;
+    }
+    return Format(IDS_VERIFY_UNREADABLE, {SystemErrorText(finding.error)});
 }
 
 std::wstring FormatBytes(uint64_t bytes) {

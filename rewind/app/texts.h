@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/verify.h"
 #include "rewind/arguments.h"
 #include "rewind/restore.h"
 
@@ -23,6 +24,11 @@ namespace quickrestore {
 // Why a file was not restored (or where its kept copy went).
 [[nodiscard]] std::wstring DescribeResult(const FileResult& result);
 [[nodiscard]] std::wstring DescribeArgumentError(const ParsedArguments& parsed);
+// How the restored files compared with the set's manifest; empty when
+// nothing was restored.
+[[nodiscard]] std::wstring DescribeCheck(const RestoreReport& report);
+// What is wrong with a file of the set that verification found.
+[[nodiscard]] std::wstring DescribeFinding(const engine::VerifyFinding& finding);
 [[nodiscard]] std::wstring SystemErrorText(DWORD error);
 
 // "12.5 MB" in the user's format.

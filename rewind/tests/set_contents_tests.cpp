@@ -191,6 +191,10 @@ TEST(Arguments, CommandLineModeAndItsErrors) {
     EXPECT_FALSE(parsed.arguments.Windowless());
     EXPECT_EQ(parsed.arguments.conflict, ConflictRule::Skip);
     EXPECT_TRUE(ParseArguments(program + L"/F:x /ALL").arguments.all);
+    parsed = ParseArguments(program + L"/F:x /verify /Quiet");
+    EXPECT_EQ(parsed.error, ArgumentError::None);
+    EXPECT_TRUE(parsed.arguments.verify);
+    EXPECT_TRUE(parsed.arguments.Windowless());
     // Starters that quote whole arguments put the quote before the switch.
     parsed = ParseArguments(program + L"\"/F:C:\\My Sets\\a.DOZ\" \"/To:F:\\x y\" \"/All\"");
     EXPECT_EQ(parsed.arguments.catalogue, L"C:\\My Sets\\a.DOZ");
@@ -222,6 +226,11 @@ TEST(Arguments, CommandLineModeAndItsErrors) {
         {L"/All", ArgumentError::MissingCatalogue, L""},
         {L"/F:x /Quiet", ArgumentError::QuietWithWindow, L""},
         {L"/F:x /All /To:\"\"", ArgumentError::EmptyValue, L"/To:"},
+        {L"/Verify", ArgumentError::MissingCatalogue, L""},
+        {L"/F:x /Verify /All", ArgumentError::VerifyWithRestore, L""},
+        {L"/F:x /Verify /Only:C:\\", ArgumentError::VerifyWithRestore, L""},
+        {L"/F:x /Verify /To:C:\\x", ArgumentError::VerifyWithRestore, L""},
+        {L"/F:x /Verify /Conflict:keep", ArgumentError::VerifyWithRestore, L""},
     };
     for (const auto& c : errors) {
         parsed = ParseArguments(program + std::wstring(c.line));

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "engine/catalogue/catalogue.h"
+#include "engine/catalogue/set_layout.h"
+#include "engine/manifest/manifest.h"
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -45,6 +47,34 @@ void SetLastWrite(const std::wstring& path, uint64_t ticks) {
     SetFileAttributesW(path.c_str(), attributes);
 }
 
+// The tool run as a script runs it: its exit code, and what it printed.
+int RunToolForOutput(const std::wstring& arguments, std::string& output) {
+    testkit::TempFolder folder;
+    const std::wstring outputFile = folder / L"output.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    platform::UniqueHandle file(CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(file.valid());
+    std::wstring commandLine = Quoted(ToolPath()) + L" " + arguments;
+    STARTUPINFOW startup{sizeof(startup)};
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = file.get();
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(ToolPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        ADD_FAILURE() << "uRewind.exe did not start";
+        return -1;
+    }
+    CloseHandle(started.hThread);
+    const platform::UniqueHandle process(started.hProcess);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    file.reset();
+    output = testkit::ReadFileBytes(outputFile);
+    return static_cast<int>(code);
+}
+
 // The files a backup of E:\Data leaves in a set, below the set's "E" folder.
 const std::vector<testkit::FileSpec> kSaved = {
     {L"Data\\J\u00FCrgen \u65E5\u672C\\\u00E9t\u00E9.jpg", "photo bytes"},
@@ -73,6 +103,17 @@ std::wstring WriteSet(const std::wstring& setFolder,
     if (adjust) adjust(record);
     EXPECT_TRUE(engine::WriteCatalogue(record, catalogue));
     return catalogue;
+}
+
+// The manifest the run leaves beside the catalogue of a set of kSaved.
+void WriteManifest(const std::wstring& setFolder) {
+    engine::Manifest manifest;
+    for (const testkit::FileSpec& entry : kSaved) {
+        engine::ChecksumStream checksum;
+        checksum.Add(entry.content.data(), entry.content.size());
+        manifest.files.push_back({L"E:\\" + entry.path, entry.content.size(), {}, {}, 0, checksum.Finish(), {}});
+    }
+    ASSERT_TRUE(engine::WriteManifest(setFolder, manifest));
 }
 
 void ExpectRestored(const std::wstring& root) {
@@ -147,6 +188,44 @@ TEST(QuickRestoreTool, FindsASetWhoseDiskCameBackUnderAnotherLetter) {
     EXPECT_FALSE(platform::FileExists(e + L"VelDeviceInfo")) << "looking a disk up never writes an identity";
     (void)testkit::CleanTestDrive(L'E');
     (void)testkit::CleanTestDrive(L'F');
+}
+
+TEST(QuickRestoreTool, VerifyAndRestoreNameACopyDamagedInTheSetAndCannotVouchForASetWithoutManifest) {
+    testkit::TempFolder place;
+    const std::wstring catalogue = WriteSet(place / L"set");
+    WriteManifest(place / L"set");
+    const std::wstring verify = L"/F:" + Quoted(catalogue) + L" /Verify";
+    std::string output;
+    EXPECT_EQ(RunToolForOutput(verify, output), kExitAllGood) << output;
+    testkit::TempFolder target;
+    const std::wstring restore = L"/F:" + Quoted(catalogue) + L" /All /Conflict:overwrite /To:" + Quoted(target.path());
+    EXPECT_EQ(RunToolForOutput(restore, output), kExitAllRestored) << output;
+    EXPECT_NE(output.find("6 restored files were checked against the backup's checksums: all match"),
+              std::string::npos)
+        << output;
+
+    // One byte of a saved copy changes; the size stays.
+    const std::wstring copy = engine::SetFileOf(place / L"set", L"E:\\Data\\Sub\\exact.bin");
+    std::string bytes = testkit::ReadFileBytes(copy);
+    bytes[5000] = 'x';
+    testkit::WriteFileBytes(copy, bytes);
+    EXPECT_EQ(RunToolForOutput(verify, output), kExitSomeNotGood);
+    EXPECT_NE(output.find("E:\\Data\\Sub\\exact.bin -- changed"), std::string::npos) << output;
+    EXPECT_NE(output.find("6 of 6 files checked: 5 as saved"), std::string::npos) << output;
+    EXPECT_EQ(RunToolForOutput(verify + L" /Quiet", output), kExitSomeNotGood);
+    EXPECT_TRUE(output.empty()) << output;
+    // The restore writes the damaged data, and says it does not match.
+    EXPECT_EQ(RunToolForOutput(restore, output), kExitSomeNotRestored);
+    EXPECT_NE(output.find("does not match the backup: E:\\Data\\Sub\\exact.bin"), std::string::npos) << output;
+    EXPECT_NE(output.find("6 restored files were checked against the backup's checksums: 1 do not match"),
+              std::string::npos)
+        << output;
+
+    ASSERT_TRUE(DeleteFileW(engine::ManifestPathOf(place / L"set").c_str()));
+    EXPECT_EQ(RunToolForOutput(verify, output), kExitNotVerifiable);
+    EXPECT_NE(output.find("cannot be verified"), std::string::npos) << output;
+    EXPECT_EQ(RunToolForOutput(restore, output), kExitAllRestored);
+    EXPECT_NE(output.find("could not be checked"), std::string::npos) << output;
 }
 
 TEST(QuickRestoreTool, UnusableCommandLinesChangeNothing) {
@@ -253,6 +332,7 @@ struct ToolProcess {
 TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
     testkit::TempFolder place;
     const std::wstring catalogue = WriteSet(place / L"set");
+    WriteManifest(place / L"set");
     testkit::TempFolder target;
     ToolProcess process(L"/F:" + Quoted(catalogue) + L" /To:" + Quoted(target.path()) + L" /Conflict:keep");
     ASSERT_TRUE(process.handle) << "uRewind.exe did not start";
@@ -273,7 +353,8 @@ TEST(QuickRestoreTool, TheWindowRestoresWhatIsTickedAndSaysSo) {
     // The restore ends with a summary over the window.
     HWND summary = WaitForWindow(process.id, L"#32770", window);
     ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(MessageBoxText(summary), L"All 5 files were restored.");
+    EXPECT_EQ(MessageBoxText(summary), L"All 5 files were restored.\n\n"
+                                       L"5 restored files were checked against the backup's checksums: all match.");
     PostMessageW(summary, WM_COMMAND, IDOK, 0);
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(process.handle.get(), 10000), WAIT_OBJECT_0);

@@ -10,6 +10,7 @@
 #include "platform/filetime.h"
 #include "platform/path.h"
 #include "ui/message_dialog.h"
+#include "ui/sets/verify_dialog.h"
 #include "ui/skin/host.h"
 
 namespace ui {
@@ -144,6 +145,7 @@ void BackupListDialog::BindControls() {
     b.On(Find(L"delbutn"), tesk_event::kClick, [this] { PostMessageW(hwnd(), kRemoveMessage, 0, 0); });
     b.On(Find(L"butn_relink"), tesk_event::kClick, [this] { Relink(); });
     b.On(Find(L"butn_browsebackup"), tesk_event::kClick, [this] { Import(); });
+    b.On(Find(L"butn_verify"), tesk_event::kClick, [this] { Verify(); });
     b.Bind(Find(L"folder_source"), tesk_event::kNotify, [this](intptr_t header, intptr_t) {
         return static_cast<int>(OnListNotify(*reinterpret_cast<const NMHDR*>(header)));
     });
@@ -296,6 +298,8 @@ void BackupListDialog::ShowSelection() {
     Find(L"edit_comment").SetText(comment);
     Find(L"delbutn").Enable(set != nullptr);
     Find(L"butn_ok").Enable(rows.size() == 1 && set->present);
+    Find(L"butn_verify").Show(set != nullptr);
+    Find(L"butn_verify").Enable(rows.size() == 1 && set->present && !set->damaged);
 }
 
 void BackupListDialog::Activate() {
@@ -305,6 +309,13 @@ void BackupListDialog::Activate() {
     // A set that is not at its place is found first, then restored.
     if (!sets_[rows.front()].present && !LocateAbsent(rows.front())) return;
     Restore(rows.front());
+}
+
+void BackupListDialog::Verify() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.size() != 1 || !sets_[rows.front()].present) return;
+    const engine::BackupSetRecord& record = sets_[rows.front()].record;
+    VerifyBackupSet(hwnd(), record.projectName, platform::FolderOf(record.destDozFile));
 }
 
 void BackupListDialog::Restore(int row) {

@@ -1,8 +1,8 @@
 #pragma once
 // The backup set list: every set made on this computer with its size, time,
 // place and comment. The user removes a set from the list, points a moved set
-// at its new place, imports a set from elsewhere, and in restore mode starts
-// the restore of a set. The sets and what is done with them are
+// at its new place, imports a set from elsewhere, verifies a set, and in
+// restore mode starts the restore of a set. The sets and what is done with them are
 // engine/backup_sets; this dialog shows them. Runs on the user-interface
 // thread.
 #include <windows.h>
@@ -40,6 +40,7 @@ private:
     void RemoveSelected();
     void Relink();
     void Import();
+    void Verify();
     void Restore(int row);
     // Asks for the place of an absent set; true once it is there.
     bool LocateAbsent(int row);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/manifest/checksum.h"
 #include "platform/path.h"
 #include "tests/support/testkit.h"
@@ -53,7 +55,10 @@ TEST(Checksum, OfFileMatchesTheStreamForLongPathsAndFailsForMissingFiles) {
 
     ChecksumStream stream;
     stream.Add(bytes.data(), bytes.size());
-    EXPECT_EQ(stream.Finish(), ChecksumOfFile(path));
+    std::vector<uint64_t> reads;
+    EXPECT_EQ(stream.Finish(), ChecksumOfFile(path, nullptr, [&](uint64_t read) { reads.push_back(read); }));
+    EXPECT_EQ(reads, (std::vector<uint64_t>{1 << 20, 1 << 20, 1 << 20, 5}));  // each read as it is done
+    EXPECT_EQ(stream.Finish(), ChecksumOfFile(path));  // again on the same thread, its buffer reused
     EXPECT_FALSE(ChecksumOfFile(platform::JoinPath(deep, L"missing.bin")));
 
     const std::atomic<bool> stopped{true};

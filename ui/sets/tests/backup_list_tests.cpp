@@ -1,8 +1,13 @@
 // The backup set list in the real program, driven as a user would: sets made
 // by the backup road on the test drives, listed, followed to another drive
-// letter, relinked, imported, removed, and restored with the tool each set
-// carries.
+// letter, relinked, imported, removed, verified, and restored with the tool
+// each set carries.
 #include <gtest/gtest.h>
+
+// clang-format off
+#include <windows.h>
+#include <winioctl.h>
+// clang-format on
 
 #include <string>
 #include <vector>
@@ -10,6 +15,9 @@
 #include "config/configuration.h"
 #include "engine/backup_run.h"
 #include "engine/catalogue/catalogue.h"
+#include "engine/catalogue/set_layout.h"
+#include "engine/manifest/manifest.h"
+#include "platform/handle.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "rewind/app/window_ids.h"
@@ -248,6 +256,91 @@ TEST(BackupList, AnImportedSetAppearsAndRestoresARemovedOneLeavesItsFiles) {
                   elsewhere.saveTo)),
               std::wstring::npos);
     CloseRestoreTool(tool);
+    (void)program.Close();
+}
+
+TEST(BackupList, VerifyFindsACopyDamagedInTheSetAndCannotVouchForASetWithoutManifest) {
+    ProgramWithEmptyList list;
+    const std::wstring e = testkit::CleanTestDrive(L'E');
+    const engine::BackupSetRecord damaged = MakeSet(e + L"Sets", L"Damaged");
+    const engine::BackupSetRecord older = MakeSet(e + L"Sets", L"Older");
+    DeleteFileW(engine::ManifestPathOf(older.saveTo).c_str());  // made before sets had one
+    // One byte of a saved copy changes after the run; its size stays.
+    const std::wstring copy = engine::SetFileOf(damaged.saveTo, L"R:\\Data\\big.bin");
+    std::string bytes = testkit::ReadFileBytes(copy);
+    bytes[150'000] = '!';
+    testkit::WriteFileBytes(copy, bytes);
+
+    Program program;
+    const Control dialog = OpenList(program, false);
+    ASSERT_TRUE(WaitForRows(dialog, 2));
+    const Control rows = dialog.Find(L"folder_source");
+    const int damagedRow = rows.RowText(0, 0) == L"Damaged" ? 0 : 1;
+
+    // By mouse: the damaged copy is listed, the rest is as saved.
+    rows.SelectRow(damagedRow);
+    ASSERT_TRUE(WaitFor("verify enabled", [&] { return dialog.Find(L"butn_verify").Enabled(); }));
+    dialog.Find(L"butn_verify").Click();
+    Control verify = program.WaitForDialog(L"view_result");
+    ASSERT_TRUE(verify);
+    EXPECT_EQ(verify.Find(L"view_setname").Text(), L"Damaged");
+    const Control problems = verify.Find(L"listview_problems");
+    ASSERT_TRUE(WaitFor("one problem listed", [&] { return problems.Visible() && problems.RowCount() == 1; }));
+    EXPECT_EQ(problems.RowText(0, 0), L"R:\\Data\\big.bin");
+    EXPECT_EQ(problems.RowText(0, 1), L"changed (content)");
+    EXPECT_NE(verify.Find(L"view_result").Text().find(L"3 of 4"), std::wstring::npos)
+        << platform::ToUtf8(verify.Find(L"view_result").Text());
+    EXPECT_FALSE(verify.Find(L"butn_stop").Visible());
+    verify.Find(L"butn_ok").Click();
+    EXPECT_TRUE(verify.WaitGone());
+
+    // By keyboard: Tab from the list reaches Verify, Space starts it.
+    rows.SelectRow(1 - damagedRow);
+    ASSERT_TRUE(WaitFor("the other set's details", [&] { return dialog.Find(L"view_backupname").Text() == L"Older"; }));
+    std::wstring focused = program.Focused().name();
+    for (int presses = 0; presses < 12 && focused != L"butn_verify"; ++presses) {
+        program.PressKey(VK_TAB);
+        WaitFor("the focus to move", [&] { return program.Focused().name() != focused; });
+        focused = program.Focused().name();
+    }
+    ASSERT_EQ(focused, L"butn_verify");
+    program.PressKey(VK_SPACE);
+    verify = program.WaitForDialog(L"view_result");
+    ASSERT_TRUE(verify);
+    EXPECT_TRUE(verify.Find(L"cata_warning").Visible());
+    EXPECT_FALSE(verify.Find(L"listview_problems").Visible());
+    EXPECT_NE(verify.Find(L"view_result").Text().find(L"cannot be verified"), std::wstring::npos);
+    program.PressKey(VK_ESCAPE);
+    EXPECT_TRUE(verify.WaitGone());
+
+    // A long check stops when asked, and says how far it got.
+    engine::Manifest manifest = engine::ReadManifest(damaged.saveTo).value_or(engine::Manifest{});
+    const std::wstring video = L"R:\\Data\\video.mp4";
+    {
+        const platform::UniqueHandle file(CreateFileW(engine::SetFileOf(damaged.saveTo, video).c_str(), GENERIC_WRITE,
+                                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD returned = 0;  // sparse: made at once, read for minutes
+        DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        FILE_END_OF_FILE_INFO end{};
+        end.EndOfFile.QuadPart = 64LL << 30;
+        ASSERT_TRUE(SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end));
+    }
+    manifest.files.push_back({video, 64ULL << 30, {}, {}, 0, {}, {}});
+    ASSERT_TRUE(engine::WriteManifest(damaged.saveTo, manifest));
+    rows.SelectRow(damagedRow);
+    ASSERT_TRUE(WaitFor("verify enabled", [&] { return dialog.Find(L"butn_verify").Enabled(); }));
+    dialog.Find(L"butn_verify").Click();
+    verify = program.WaitForDialog(L"butn_stop");
+    ASSERT_TRUE(verify);
+    ASSERT_TRUE(WaitFor("the check in the large file", [&] {
+        return verify.Find(L"view_progressdetail").Text() == video;
+    }));
+    verify.Find(L"butn_stop").Click();
+    ASSERT_TRUE(verify.Find(L"view_result").WaitVisible());
+    EXPECT_NE(verify.Find(L"view_result").Text().find(L"stopped after 4 of 5 files"), std::wstring::npos)
+        << platform::ToUtf8(verify.Find(L"view_result").Text());
+    verify.Find(L"butn_ok").Click();
+    EXPECT_TRUE(verify.WaitGone());
     (void)program.Close();
 }
 
