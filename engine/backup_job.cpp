@@ -256,7 +256,9 @@ bool BackupJob::EnsureFolder(const std::wstring& folder) {
 // The manifest is part of the finished set: it carries the previous set's
 // finding on archive clearing until this run's own clearing tells again.
 bool BackupJob::FinishSet() {
-    manifest_.files.insert(manifest_.files.end(), unchanged_.begin(), unchanged_.end());
+    manifest_.files.insert(manifest_.files.end(), std::make_move_iterator(unchanged_.begin()),
+                           std::make_move_iterator(unchanged_.end()));
+    unchanged_.clear();
     return MarkAndEquipSet(categorySource_, destination_) && WriteManifest(destination_, manifest_);
 }
 

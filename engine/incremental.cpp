@@ -52,20 +52,39 @@ std::vector<Candidate> SeriesWithManifests(const std::wstring& destination, cons
     return found;
 }
 
-// The previous manifest by path, as the file system compares names.
+// The previous manifest by path, as the file system compares names. Keyed by
+// a hash of the upper-case path, so that no key string is made per file.
 class ManifestIndex {
 public:
     explicit ManifestIndex(const Manifest& manifest) {
-        byPath_.reserve(manifest.files.size());
-        for (const ManifestEntry& entry : manifest.files) byPath_.emplace(platform::ToUpper(entry.path), &entry);
+        byHash_.reserve(manifest.files.size());
+        for (const ManifestEntry& entry : manifest.files) byHash_.emplace(UpperHash(entry.path), &entry);
     }
     [[nodiscard]] const ManifestEntry* Find(const std::wstring& path) const {
-        const auto found = byPath_.find(platform::ToUpper(path));
-        return found == byPath_.end() ? nullptr : found->second;
+        const auto [first, last] = byHash_.equal_range(UpperHash(path));
+        for (auto found = first; found != last; ++found)
+            if (platform::EqualsNoCase(found->second->path, path)) return found->second;
+        return nullptr;
     }
 
 private:
-    std::unordered_map<std::wstring, const ManifestEntry*> byPath_;
+    // FNV-1a over the upper-case characters; ASCII is mapped here, anything
+    // else through the system's case mapping.
+    static uint64_t UpperHash(const std::wstring& path) {
+        uint64_t hash = 14695981039346656037ULL;
+        for (const wchar_t c : path) {
+            if (c >= 0x80) return UpperHashOf(platform::ToUpper(path));
+            hash = (hash ^ static_cast<uint64_t>(c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c)) * 1099511628211ULL;
+        }
+        return hash;
+    }
+    static uint64_t UpperHashOf(const std::wstring& upper) {
+        uint64_t hash = 14695981039346656037ULL;
+        for (const wchar_t c : upper) hash = (hash ^ static_cast<uint64_t>(c)) * 1099511628211ULL;
+        return hash;
+    }
+
+    std::unordered_multimap<uint64_t, const ManifestEntry*> byHash_;
 };
 
 // Sorts the files of `folders` into the plan: saved (kept in folder order)

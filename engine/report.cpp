@@ -158,12 +158,12 @@ std::wstring BackupReportText(const BackupSummary& summary, const LabelSource& l
     const size_t skipped = summary.skippedEntries.size();
     text += LabelledLine(labels, kFilesTotal, std::to_wstring(summary.filesTotal + skipped));
     text += LabelledLine(labels, kFilesCopied, std::to_wstring(summary.filesCopied));
-    text += LabelledLine(labels, kFilesFailed, std::to_wstring(summary.filesFailed));
     if (summary.changeRule != ChangeRule::None) {
         const int rule = summary.changeRule == ChangeRule::Manifest ? kManifestRuleText : kArchiveRuleText;
         text += LabelledLine(labels, kChangeRuleLabel, labels(rule));
         text += LabelledLine(labels, kUnchangedLabel, std::to_wstring(summary.filesUnchanged));
     }
+    text += LabelledLine(labels, kFilesFailed, std::to_wstring(summary.filesFailed));
     for (const FailedFile& file : summary.failedFiles)
         text += FailedLine(file.path, labels(FailureReasonText(file.reason)));
     if (skipped > 0) text += LabelledLine(labels, kSkippedLabel, std::to_wstring(skipped));

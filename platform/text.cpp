@@ -7,8 +7,26 @@
 
 namespace platform {
 
+namespace {
+
+// Plain ASCII, the usual case of paths, converts and maps case without a
+// system call (the results are the same).
+template <typename Char>
+bool IsAscii(std::basic_string_view<Char> text) {
+    for (const Char c : text)
+        if (static_cast<unsigned>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string ToUtf8(std::wstring_view text) {
     if (text.empty()) return {};
+    if (IsAscii(text)) {
+        std::string result(text.size(), '\0');
+        for (size_t i = 0; i < text.size(); ++i) result[i] = static_cast<char>(text[i]);
+        return result;
+    }
     const int size = static_cast<int>(text.size());
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<size_t>(bytes), '\0');
@@ -18,6 +36,7 @@ std::string ToUtf8(std::wstring_view text) {
 
 std::wstring FromUtf8(std::string_view text) {
     if (text.empty()) return {};
+    if (IsAscii(text)) return std::wstring(text.begin(), text.end());
     const int size = static_cast<int>(text.size());
     const int chars = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
     std::wstring result(static_cast<size_t>(chars), L'\0');
@@ -27,6 +46,14 @@ std::wstring FromUtf8(std::string_view text) {
 
 static std::wstring MapCase(std::wstring_view text, DWORD flags) {
     std::wstring result(text);
+    if (IsAscii(text)) {
+        const bool upper = flags == LCMAP_UPPERCASE;
+        for (wchar_t& c : result) {
+            if (upper && c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+            if (!upper && c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        }
+        return result;
+    }
     if (!result.empty())
         LCMapStringEx(LOCALE_NAME_INVARIANT, flags, text.data(), static_cast<int>(text.size()), result.data(),
                       static_cast<int>(result.size()), nullptr, nullptr, 0);

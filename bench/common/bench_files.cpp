@@ -25,6 +25,26 @@ bool WriteFileOfSize(const std::wstring& path, uint64_t size, const std::vector<
     return true;
 }
 
+bool LayOutSmallFileTree(const std::wstring& root) {
+    constexpr int kFolders = 200;
+    constexpr int kFilesPerFolder = 100;
+    const wchar_t* const kExtensions[] = {L"jpg", L"mp3", L"txt", L"mov", L"doc", L"nef", L"png", L"dat"};
+    const std::vector<char> block(8, 'x');
+    if (platform::FileExists(platform::JoinPath(root, L"complete"))) return true;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const std::wstring path = platform::JoinPath(
+            root, L"top" + std::to_wstring(folder / 20) + L"\\folder" + std::to_wstring(folder % 20));
+        if (!platform::CreateFolderTree(path)) return false;
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            const wchar_t* extension = kExtensions[(folder + file) % std::size(kExtensions)];
+            if (!WriteFileOfSize(platform::JoinPath(path, L"file" + std::to_wstring(file) + L"." + extension),
+                                 static_cast<uint64_t>(file % 7), block))
+                return false;
+        }
+    }
+    return WriteFileOfSize(platform::JoinPath(root, L"complete"), 0, block);
+}
+
 namespace {
 
 struct DataSet {

@@ -13,6 +13,12 @@ namespace benchfiles {
 // Writes `size` bytes, repeating `block`; false when the file cannot be written.
 bool WriteFileOfSize(const std::wstring& path, uint64_t size, const std::vector<char>& block);
 
+// The small-file tree of the scan benchmarks, laid out once in `root`: ten
+// top folders of twenty folders each, a hundred files of 0 to 6 bytes in
+// every leaf (20,000 files) with a mix of extensions. False when it cannot be
+// written.
+bool LayOutSmallFileTree(const std::wstring& root);
+
 // Lays out (once) one data set of the copy benchmark in ROOT\data\<set>, with
 // a "<set>.complete" file beside it when done: "A" 4 files of 256 MiB; "B"
 // 20,000 files of 4 KiB in 200 folders; "C" 2,000 files of 1 KiB to 8 MiB

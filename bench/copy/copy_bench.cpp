@@ -5,6 +5,7 @@
 //   copy_bench.exe ROOT generate
 //   copy_bench.exe ROOT engine SET [RUN]   prints "<seconds> <seconds until End> <files> <bytes>"
 //   copy_bench.exe ROOT xcopy SET [RUN]    (SET "empty" times xcopy's start-up)
+//   copy_bench.exe ROOT checksum           prints the checksum's speed in memory, GB/s
 // Each copy goes to ROOT\out\<tool>-SET[-RUN], a folder of its own.
 #include <windows.h>
 
@@ -17,6 +18,7 @@
 #include "bench/common/bench_files.h"
 #include "config/configuration.h"
 #include "engine/backup_job.h"
+#include "engine/manifest/checksum.h"
 #include "platform/handle.h"
 #include "platform/path.h"
 #include "selection/scan_result.h"
@@ -98,6 +100,25 @@ int TimeXcopy(const std::wstring& root, const std::wstring& set, const std::wstr
     return 0;
 }
 
+// The checksum every copy computes, over 256 MiB in memory in copy-sized
+// chunks: best of three.
+int TimeChecksum() {
+    std::vector<char> data(256 << 20);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        engine::ChecksumStream stream;
+        const auto start = Clock::now();
+        for (size_t at = 0; at < data.size(); at += engine::kCopyChunkSize)
+            stream.Add(data.data() + at, engine::kCopyChunkSize);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (stream.Finish().low == 0 && stream.Finish().high == 0) return 1;  // keeps the work
+        best = std::max(best, static_cast<double>(data.size()) / 1e9 / seconds);
+    }
+    wprintf(L"%.2f\n", best);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -108,6 +129,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring root = argv[1];
     const std::wstring action = argv[2];
     if (action == L"generate") return Generate(root) ? 0 : 1;
+    if (action == L"checksum") return TimeChecksum();
     if (argc < 4) return 2;
     const std::wstring set = argv[3];
     const std::wstring output = argc > 4 ? set + L"-" + argv[4] : set;

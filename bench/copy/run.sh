@@ -31,6 +31,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 clean_out
 startup=$(for r in $(seq "$rounds"); do bench xcopy empty "$r"; done | median)
 
+printf '\nChecksum of the copied data (XXH3-128, one thread, in memory): %s GB/s\n' "$(bench checksum)"
 printf '\nMedians of %s rounds; xcopy less its start-up of %.2f s (xcopy of an empty folder).\n' "$rounds" "$startup"
 printf '"copying" is the engine until its End event: the set is complete, the archive bits not yet cleared.\n'
 printf '%-4s %-7s %9s %10s %10s %9s %9s\n' set tool seconds MB/s files/s "/xcopy" "/cp -a"

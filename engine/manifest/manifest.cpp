@@ -1,7 +1,7 @@
 #include "engine/manifest/manifest.h"
 
+#include <array>
 #include <charconv>
-#include <cstdio>
 
 #include "platform/atomic_file.h"
 #include "platform/filetime.h"
@@ -22,34 +22,54 @@ constexpr std::string_view kFileKey = "F";
 constexpr std::string_view kEndKey = "end";
 constexpr size_t kFileFields = 8;
 
-void AppendField(std::string& line, std::string_view field) {
-    if (!line.empty()) line += '\t';
-    line += field;
+void AppendHex(std::string& text, uint64_t value) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
 }
 
-std::string EntryLine(const ManifestEntry& entry) {
-    std::string line;
-    AppendField(line, kFileKey);
-    AppendField(line, platform::ToUtf8(ChecksumText(entry.checksum)));
-    AppendField(line, std::to_string(entry.size));
-    AppendField(line, std::to_string(platform::ToTicks(entry.lastWrite)));
-    AppendField(line, std::to_string(platform::ToTicks(entry.changeTime)));
-    char attributes[9];
-    std::snprintf(attributes, sizeof attributes, "%08lx", static_cast<unsigned long>(entry.attributes));
-    AppendField(line, attributes);
-    AppendField(line, platform::ToUtf8(entry.path));
-    AppendField(line, platform::ToUtf8(entry.heldBy));
-    return line;
+template <typename Number>
+void AppendNumber(std::string& text, Number value, int base = 10) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, base);
+    text.append(digits, end);
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (;;) {
+void AppendEntryLine(std::string& text, const ManifestEntry& entry) {
+    text += kFileKey;
+    text += '\t';
+    AppendHex(text, entry.checksum.high);
+    AppendHex(text, entry.checksum.low);
+    text += '\t';
+    AppendNumber(text, entry.size);
+    text += '\t';
+    AppendNumber(text, platform::ToTicks(entry.lastWrite));
+    text += '\t';
+    AppendNumber(text, platform::ToTicks(entry.changeTime));
+    text += '\t';
+    const size_t attributesAt = text.size();
+    AppendNumber(text, static_cast<uint32_t>(entry.attributes), 16);
+    text.insert(attributesAt, 8 - (text.size() - attributesAt), '0');  // eight digits
+    text += '\t';
+    text += platform::ToUtf8(entry.path);
+    text += '\t';
+    text += platform::ToUtf8(entry.heldBy);
+    text += "\r\n";
+}
+
+// The tab-separated fields of a line; nullopt unless there are exactly `Count`.
+template <size_t Count>
+std::optional<std::array<std::string_view, Count>> Fields(std::string_view line) {
+    std::array<std::string_view, Count> fields;
+    for (size_t index = 0; index < Count; ++index) {
         const size_t tab = line.find('\t');
-        fields.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos) return fields;
+        fields[index] = line.substr(0, tab);
+        if (tab == std::string_view::npos) {
+            if (index + 1 == Count) return fields;
+            return std::nullopt;
+        }
         line.remove_prefix(tab + 1);
     }
+    return std::nullopt;  // more fields than that
 }
 
 template <typename Number>
@@ -61,21 +81,25 @@ std::optional<Number> ParseNumber(std::string_view text, int base = 10) {
 }
 
 std::optional<ManifestEntry> ParseEntry(std::string_view line) {
-    const std::vector<std::string_view> fields = SplitFields(line);
-    if (fields.size() != kFileFields || fields[0] != kFileKey || fields[6].empty()) return std::nullopt;
-    const std::optional<Checksum128> checksum = ChecksumFromText(std::wstring(fields[1].begin(), fields[1].end()));
+    const std::optional<std::array<std::string_view, kFileFields>> split = Fields<kFileFields>(line);
+    if (!split) return std::nullopt;
+    const std::array<std::string_view, kFileFields>& fields = *split;
+    if (fields[0] != kFileKey || fields[6].empty()) return std::nullopt;
+    const std::optional<uint64_t> high = fields[1].size() == 32 ? ParseNumber<uint64_t>(fields[1].substr(0, 16), 16)
+                                                                : std::nullopt;
+    const std::optional<uint64_t> low = high ? ParseNumber<uint64_t>(fields[1].substr(16), 16) : std::nullopt;
     const std::optional<uint64_t> size = ParseNumber<uint64_t>(fields[2]);
     const std::optional<uint64_t> lastWrite = ParseNumber<uint64_t>(fields[3]);
     const std::optional<uint64_t> changeTime = ParseNumber<uint64_t>(fields[4]);
     const std::optional<uint32_t> attributes = ParseNumber<uint32_t>(fields[5], 16);
-    if (!checksum || !size || !lastWrite || !changeTime || !attributes) return std::nullopt;
+    if (!low || !size || !lastWrite || !changeTime || !attributes) return std::nullopt;
     ManifestEntry entry;
     entry.path = platform::FromUtf8(fields[6]);
     entry.size = *size;
     entry.lastWrite = platform::FromTicks(*lastWrite);
     entry.changeTime = platform::FromTicks(*changeTime);
     entry.attributes = *attributes;
-    entry.checksum = *checksum;
+    entry.checksum = {*low, *high};
     entry.heldBy = platform::FromUtf8(fields[7]);
     return entry;
 }
@@ -101,7 +125,7 @@ std::string ManifestText(const Manifest& manifest) {
     text.reserve(64 + manifest.files.size() * 160);
     text.append(kHeader).append("\r\n");
     text.append(kClearingKey).append(manifest.archiveClearingWorks ? "\t1\r\n" : "\t0\r\n");
-    for (const ManifestEntry& entry : manifest.files) text.append(EntryLine(entry)).append("\r\n");
+    for (const ManifestEntry& entry : manifest.files) AppendEntryLine(text, entry);
     text.append(kEndKey).append("\t").append(std::to_string(manifest.files.size())).append("\r\n");
     return text;
 }
@@ -110,15 +134,15 @@ std::optional<Manifest> ParseManifest(std::string_view text) {
     std::string_view line;
     if (!NextLine(text, line) || line != kHeader) return std::nullopt;
     if (!NextLine(text, line)) return std::nullopt;
-    const std::vector<std::string_view> clearing = SplitFields(line);
-    if (clearing.size() != 2 || clearing[0] != kClearingKey || (clearing[1] != "0" && clearing[1] != "1"))
+    const auto clearing = Fields<2>(line);
+    if (!clearing || (*clearing)[0] != kClearingKey || ((*clearing)[1] != "0" && (*clearing)[1] != "1"))
         return std::nullopt;
     Manifest manifest;
-    manifest.archiveClearingWorks = clearing[1] == "1";
+    manifest.archiveClearingWorks = (*clearing)[1] == "1";
     while (NextLine(text, line)) {
         if (line.starts_with(kEndKey)) {
-            const std::vector<std::string_view> end = SplitFields(line);
-            if (end.size() != 2 || end[0] != kEndKey || ParseNumber<size_t>(end[1]) != manifest.files.size())
+            const auto end = Fields<2>(line);
+            if (!end || (*end)[0] != kEndKey || ParseNumber<size_t>((*end)[1]) != manifest.files.size())
                 return std::nullopt;
             if (NextLine(text, line)) return std::nullopt;  // nothing may follow the end
             return manifest;

@@ -155,9 +155,12 @@ TEST(Report, LinesWithAndWithoutFailedFiles) {
     summary.filesFailed = 2;
     summary.failedFiles = {{L"C:\\a.txt", FailureReason::Locked, 32}, {L"C:\\b.txt", FailureReason::DiskFull, 112}};
     summary.skippedEntries = {{L"C:\\deep\\", selection::EntryKind::Folder, selection::SkipReason::PathTooLong, 0}};
-    // Saved, failed and not taken add up to the total.
+    summary.changeRule = ChangeRule::Manifest;
+    summary.filesUnchanged = 7;
+    // Saved, failed and not taken add up to the total; an incremental run
+    // says how it chose its files and how many it left to earlier sets.
     const std::wstring text = BackupReportText(summary, labels);
-    EXPECT_NE(text.find(L"   <130>   4\r\n   <71>   1\r\n   <133>   2\r\n        C:\\a.txt  (<1901>)\r\n"
+    EXPECT_NE(text.find(L"   <130>   4\r\n   <71>   1\r\n   <2100>   <2102>\r\n   <2103>   7\r\n   <133>   2\r\n        C:\\a.txt  (<1901>)\r\n"
                         L"        C:\\b.txt  (<1908>)\r\n   <1801>   1\r\n        C:\\deep\\  (<1910>)\r\n   <73>"),
               std::wstring::npos)
         << platform::ToUtf8(text);

@@ -184,3 +184,44 @@ TEST(Incremental, ThePreviousSetIsTheNewestOfItsSeriesWithAManifest) {
     EXPECT_EQ(previous->folder, destination / L"Series");
     EXPECT_FALSE(FindPreviousSet(destination.path(), L"Other"));
 }
+
+// The manifest rule file by file: names are compared as the file system
+// compares them, beyond ASCII too.
+TEST(Incremental, ThePlanComparesEachFileWithItsManifestEntry) {
+    const FILETIME written = platform::FromTicks(133'000'000'000'000'000ULL);
+    const FILETIME changed = platform::FromTicks(133'000'000'100'000'000ULL);
+    PreviousSet previous{L"E:\\Sets\\Series", {}};
+    previous.manifest.archiveClearingWorks = false;
+    for (const wchar_t* path : {L"C:\\Same.txt", L"C:\\Grown.txt", L"C:\\Touched.txt", L"C:\\\u00C9t\u00E9.txt"})
+        previous.manifest.files.push_back({path, 5, written, written, 0, {1, 2}, {}});
+    previous.manifest.files.push_back({L"C:\\Older.txt", 5, written, written, 0, {3, 4}, L"E:\\Sets\\First"});
+
+    struct Case {
+        const wchar_t* path;
+        uint64_t size;
+        FILETIME changeTime;
+        const wchar_t* heldBy;  // null: saved
+    } const cases[] = {
+        {L"c:\\SAME.TXT", 5, written, L"E:\\Sets\\Series"},
+        {L"C:\\\u00E9T\u00C9.txt", 5, written, L"E:\\Sets\\Series"},
+        {L"C:\\Older.txt", 5, written, L"E:\\Sets\\First"},
+        {L"C:\\Grown.txt", 6, written, nullptr},
+        {L"C:\\Touched.txt", 5, changed, nullptr},
+        {L"C:\\New.txt", 5, written, nullptr},
+    };
+    selection::ScanResult scan;
+    scan.incremental = true;
+    scan.folders.push_back({L"C:\\", {}});
+    for (const Case& c : cases) scan.folders[0].files.push_back({c.path, c.size, 0, written, -1, c.changeTime});
+
+    const IncrementalPlan plan = PlanIncremental(scan, previous);
+    EXPECT_EQ(plan.rule, ChangeRule::Manifest);
+    ASSERT_TRUE(plan.files);
+    std::map<std::wstring, std::wstring> outcome;  // path → holder, "" for saved
+    for (const selection::ScannedFolder& folder : plan.files->folders)
+        for (const selection::ScannedFile& file : folder.files) outcome[platform::ToUpper(file.path)] = L"";
+    for (const ManifestEntry& entry : plan.unchanged) outcome[platform::ToUpper(entry.path)] = entry.heldBy;
+    ASSERT_EQ(outcome.size(), std::size(cases));
+    for (const Case& c : cases)
+        EXPECT_EQ(outcome[platform::ToUpper(c.path)], c.heldBy ? c.heldBy : L"") << platform::ToUtf8(c.path);
+}
