@@ -51,13 +51,15 @@ constexpr uint64_t kWriteThroughMaxSize = 4 * kCopyChunkSize;
 // The name is normally free (a backup set is a new folder, a restore asks
 // first): creating the file as new spares the file system a truncation. Only
 // a name that exists already is replaced, and only when the rules allow it.
-HANDLE CreateDestination(const std::wstring& path, bool replaceExisting, bool writeThrough) {
+// A copy that is to take another name at the end is opened for that too.
+HANDLE CreateDestination(const std::wstring& path, const CopyRules& rules, bool writeThrough) {
     const std::wstring name = platform::ExtendedLengthPath(path);
+    const DWORD access = GENERIC_WRITE | (rules.finalName.empty() ? 0 : DELETE);
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (writeThrough ? FILE_FLAG_WRITE_THROUGH : 0);
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && replaceExisting) {
+    HANDLE file = CreateFileW(name.c_str(), access, 0, nullptr, CREATE_NEW, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && rules.replaceExisting) {
         SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only leftover must not block the copy
-        file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
+        file = CreateFileW(name.c_str(), access, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
     }
     return file;
 }
@@ -70,19 +72,18 @@ bool WritesThrough(HANDLE input) {
     return GetFileSizeEx(input, &size) && static_cast<uint64_t>(size.QuadPart) <= kWriteThroughMaxSize;
 }
 
-// Gives the finished copy at `copy` the name `target`, replacing the file
+// Gives the finished copy, still open, the name `target`, replacing the file
 // there; a read-only, hidden or system mark on that file is cleared first and
 // put back when the replace fails. Returns the system error, 0 on success.
-DWORD ReplaceWith(const std::wstring& copy, const std::wstring& target) {
+DWORD ReplaceWith(HANDLE copy, const std::wstring& target) {
     constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    const std::wstring from = platform::ExtendedLengthPath(copy);
-    const std::wstring to = platform::ExtendedLengthPath(target);
-    const DWORD existing = GetFileAttributesW(to.c_str());
+    const std::wstring name = platform::ExtendedLengthPath(target);
+    const DWORD existing = GetFileAttributesW(name.c_str());
     const bool clear = existing != INVALID_FILE_ATTRIBUTES && (existing & kInTheWay) != 0;
-    if (clear) SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    if (clear) SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (platform::RenameOpenFile(copy, target, true)) return 0;
     const DWORD error = GetLastError();
-    if (clear) SetFileAttributesW(to.c_str(), existing);
+    if (clear) SetFileAttributesW(name.c_str(), existing);
     return error;
 }
 
@@ -111,7 +112,7 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
     if (!GetFileInformationByHandleEx(input.get(), FileBasicInfo, &times, sizeof times)) times = FILE_BASIC_INFO{};
 
     const bool writeThrough = rules.flush && WritesThrough(input.get());
-    platform::UniqueHandle output{CreateDestination(destination, rules.replaceExisting, writeThrough)};
+    platform::UniqueHandle output{CreateDestination(destination, rules, writeThrough)};
     if (!output) {
         const DWORD error = GetLastError();
         return Failure(IsDiskFull(error) ? FailureReason::DiskFull : FailureReason::CannotCreate, error);
@@ -154,8 +155,7 @@ CopyOutcome CopyFileData(const std::wstring& source, const std::wstring& alterna
         return writeFailure(GetLastError(), written);
     if (rules.flush && !writeThrough && !FlushFileBuffers(output.get())) return writeFailure(GetLastError(), written);
     if (!rules.finalName.empty()) {
-        output.reset();
-        if (const DWORD error = ReplaceWith(destination, rules.finalName); error != 0)
+        if (const DWORD error = ReplaceWith(output.get(), rules.finalName); error != 0)
             return failure(FailureReason::WriteError, error, written);
     }
 

@@ -1,5 +1,9 @@
 #include "platform/path.h"
 
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 namespace platform {
 
 static bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -99,6 +103,24 @@ bool CreateFolderTree(const std::wstring& path) {
     const std::wstring parent = FolderOf(folder);
     if (!parent.empty() && parent != folder && !FolderExists(parent) && !CreateFolderTree(parent)) return false;
     return CreateDirectoryW(ExtendedLengthPath(folder).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool RenameOpenFile(HANDLE file, const std::wstring& path, bool replace) {
+    const std::wstring extended = ExtendedLengthPath(path);
+    if (!extended.starts_with(L"\\\\?\\")) {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return false;
+    }
+    // The file system takes the new name as a full path in its own form,
+    // "\??\" where the long-path form has "\\?\" (as MoveFileEx hands it on).
+    const std::wstring name = L"\\??\\" + extended.substr(4);
+    std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
 }
 
 std::wstring ModuleFilePath(HMODULE module) {

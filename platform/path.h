@@ -40,6 +40,11 @@ struct DriveAndFolder {
 // Creates every missing level; true when the folder exists afterwards.
 [[nodiscard]] bool CreateFolderTree(const std::wstring& path);
 
+// Gives an open file (opened with DELETE access) the name `path`, a full
+// path, replacing a file of that name when `replace`: one call on the handle,
+// where a rename by path opens the file again. False with the error set.
+[[nodiscard]] bool RenameOpenFile(HANDLE file, const std::wstring& path, bool replace);
+
 // Full path of a module's file (null: the program itself).
 [[nodiscard]] std::wstring ModuleFilePath(HMODULE module = nullptr);
 // Folder of a module's file, without the trailing "\".

@@ -112,11 +112,13 @@ public:
         job_.source = file_.setPath;
         job_.destination = replacing_ ? NewTemporaryName() : result_.targetPath;
         // A free name is written directly: there is nothing to protect. A
-        // replacement is written aside, on the disk before it takes the name
-        // at the end (see CopyRules::flush): the rename is recorded by the
-        // file system's journal, the data is not, so without that a crash
-        // soon after could leave the name on a file whose data never reached
-        // the disk. That copy finishes on whichever thread copies it.
+        // replacement is written aside and must be on the disk before it
+        // takes the name: the file system's journal records the rename, not
+        // the data, so after a crash the name could otherwise stand on a file
+        // whose data never reached the disk. Each copy is made durable itself
+        // (see CopyRules::flush), not in one pass at the end: a pass would
+        // hold every temporary file at once and still flush each one, while a
+        // small copy written through costs the disk no more than its data.
         job_.rules.replaceExisting = false;
         job_.rules.attributes = RestoredAttributes(file_.attributes, run_.setOnDisc);
         job_.rules.metadataRequired = true;

@@ -7,8 +7,10 @@
 // failed with the reason. A file counts as restored only once its data, times
 // and attributes are in place under its final name. A free name is written
 // directly (a failed or stopped copy is removed); a file that replaces an
-// existing one is written to a temporary file beside it first, flushed, and
-// takes its name at the end. Small files are copied ahead on worker threads
+// existing one is written to a temporary file beside it first, put on the
+// disk, and takes its name at the end (on the thread that copied it, so a stop
+// may come after files ahead of their turn have already been replaced: those
+// are reported restored). Small files are copied ahead on worker threads
 // while the results are still given in set order.
 #include <windows.h>
 

@@ -7,6 +7,7 @@
 #include "platform/command_line.h"
 #include "platform/file_attributes.h"
 #include "platform/guid.h"
+#include "platform/handle.h"
 #include "platform/named_objects.h"
 #include "platform/path.h"
 #include "platform/profile.h"
@@ -140,6 +141,39 @@ TEST(AtomicFile, WaitsOutAReaderThatHoldsTheTargetForAMoment) {
     CloseHandle(closer);
     EXPECT_EQ(testkit::ReadFileBytes(path), "second version");
     EXPECT_EQ(testkit::ReadTree(folder.path()).size(), 1u);
+}
+
+// An open file takes a name in its folder, replacing the file there only when
+// asked; a file another program holds open is not replaced, and both stay.
+TEST(Path, RenameOpenFileReplacesUnlessTheTargetIsHeld) {
+    testkit::TempFolder folder;
+    const std::wstring target = folder / L"target.txt";
+    testkit::WriteTree(folder.path(), {{L"target.txt", "old"}, {L"first.tmp", "first"}, {L"second.tmp", "second"}});
+    const auto open = [&](const wchar_t* name) {
+        return UniqueHandle(
+            CreateFileW((folder / name).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    };
+    {
+        const UniqueHandle first = open(L"first.tmp");
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(RenameOpenFile(first.get(), target, false));
+        EXPECT_TRUE(RenameOpenFile(first.get(), target, true));
+    }
+    const UniqueHandle reader(
+        CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader);
+    {
+        const UniqueHandle second = open(L"second.tmp");
+        ASSERT_TRUE(second);
+        EXPECT_FALSE(RenameOpenFile(second.get(), target, true));
+    }
+    const std::vector<testkit::FileSpec> expected = {{L"second.tmp", "second"}, {L"target.txt", "first"}};
+    const std::vector<testkit::FileSpec> tree = testkit::ReadTree(folder.path());
+    ASSERT_EQ(tree.size(), expected.size());
+    for (size_t i = 0; i < tree.size(); ++i) {
+        EXPECT_EQ(tree[i].path, expected[i].path);
+        EXPECT_EQ(tree[i].content, expected[i].content);
+    }
 }
 
 TEST(Profile, UnicodeFileAndStruct) {

@@ -88,6 +88,33 @@ TEST(RestoreFiles, IntoAFolderKeepsPathsBytesTimesAndAttributes) {
     EXPECT_EQ(report.files[0].targetPath, target / set.contents.files[0].relativePath);
 }
 
+// Over an earlier restore of other contents, read-only and hidden: every file
+// is replaced whole with the saved bytes, time and attributes, and no
+// temporary file stays.
+TEST(RestoreFiles, OverwritingTakesTheSavedBytesTimesAndAttributes) {
+    std::vector<testkit::FileSpec> earlier = kFixture;
+    for (testkit::FileSpec& entry : earlier) {
+        entry.content = "earlier " + entry.content;
+        entry.attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    }
+    testkit::TempFolder target;
+    ASSERT_TRUE(Restore(SetTree(earlier).contents, target.path()).Complete());
+
+    SetTree set(kFixture);
+    const RestoreReport report = Restore(set.contents, target.path(), ConflictRule::Overwrite);
+    EXPECT_EQ(report.Count(FileStatus::Restored), kFixture.size());
+    std::vector<testkit::FileSpec> restored = testkit::ReadTree(target.path());
+    std::erase_if(restored, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
+    EXPECT_EQ(restored.size(), kFixture.size());
+    for (const testkit::FileSpec& entry : kFixture) {
+        const std::wstring path = target / entry.path;
+        EXPECT_EQ(testkit::ReadFileBytes(path), entry.content) << testing::PrintToString(entry.path);
+        EXPECT_EQ(LastWriteOf(path), kSavedTime) << testing::PrintToString(entry.path);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) & kKeptAttributes, entry.attributes & kKeptAttributes)
+            << testing::PrintToString(entry.path);
+    }
+}
+
 TEST(RestoreFiles, ToTheOriginalPlaces) {
     const std::wstring drive = testkit::CleanTestDrive(L'E');
     SetTree set({{L"E\\Data\\Sub\\a.txt", "a", FILE_ATTRIBUTE_READONLY}, {L"E\\top.txt", "top"}});
