@@ -625,8 +625,6 @@ TEST_P(Tour, Screen) {
     ASSERT_TRUE(GetEnvironmentVariableW(L"LMR_TOUR_OUT", out, MAX_PATH)) << "LMR_TOUR_OUT names the output folder";
     const std::wstring folder =
         lstrcmpiW(screen.program, L"LmrBackup.exe") == 0 ? testkit::ProgramFolder() : platform::ModuleFolder();
-    // The pointer stays off the windows, so no control shows its hover look.
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     if (screen.prepare) screen.prepare();
     struct Restore {
         std::function<void()> action;

@@ -482,6 +482,10 @@ Program::Program(const std::wstring& path, const std::wstring& arguments) {
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (job_) SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
 
+    // The pointer goes off the windows first: a pointer that an earlier click
+    // left over the new window's left bar would show its other group, and any
+    // control under it would show its hover look.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     std::wstring commandLine = L"\"" + path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     const std::wstring folder = platform::FolderOf(path);
     STARTUPINFOW startup{sizeof(startup)};

@@ -117,6 +117,7 @@ class Program {
 public:
     // The program folder's LmrBackup.exe.
     [[nodiscard]] static std::wstring MainProgram();
+    // Starts the program with the pointer moved off the screen's windows.
     explicit Program(const std::wstring& path = MainProgram(), const std::wstring& arguments = {});
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
