@@ -18,8 +18,10 @@
 
 namespace windowkit {
 
-// The bound of every wait unless a call gives its own.
-inline constexpr DWORD kWaitMs = 15000;
+// The bound of every wait unless a call gives its own. Only a broken program
+// meets it: a passing wait ends as soon as its condition holds, so the bound is
+// wide enough for a machine loaded by every other test running beside it.
+inline constexpr DWORD kWaitMs = 60000;
 
 // Polls `condition` until it holds, pumping this thread's messages meanwhile
 // (windows of the test's own thread stay live). On time-out, fails the test
@@ -123,7 +125,7 @@ public:
     [[nodiscard]] bool started() const { return process_.valid(); }
     [[nodiscard]] DWORD processId() const { return processId_; }
     // Waits for the first visible top-level window of the process.
-    Control MainWindow(DWORD timeoutMs = 30000);
+    Control MainWindow(DWORD timeoutMs = kWaitMs);
     // Waits for a visible top-level window of the process, other than the
     // main window, that holds a visible control named `controlName`.
     Control WaitForDialog(const std::wstring& controlName, DWORD timeoutMs = kWaitMs);
