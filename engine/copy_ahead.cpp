@@ -48,7 +48,7 @@ FileCopyResult CopyAhead::TakeNext() {
 }
 
 void CopyAhead::StartThreads() {
-    for (unsigned i = 0; i < kCopyAheadThreads; ++i) {
+    for (unsigned i = 0; i < threadCount_; ++i) {
         auto thread = std::make_unique<platform::WorkerThread>([this] { WorkLoop(); });
         if (thread->Start()) threads_.push_back(std::move(thread));
     }

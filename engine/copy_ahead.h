@@ -30,6 +30,10 @@ inline constexpr uint64_t kCopyAheadMaxSize = 128 * kCopyChunkSize;
 // How many files the pool may hold queued or copied but not yet taken.
 inline constexpr size_t kCopyAheadWindow = 16;
 inline constexpr unsigned kCopyAheadThreads = 2;
+// For copies that mostly wait on the disk rather than on the processor (each
+// put on the disk and renamed over an existing file): more of them under way
+// at once keep the disk busy.
+inline constexpr unsigned kCopyAheadDiskBoundThreads = 4;
 
 struct FileCopyJob {
     std::wstring source;
@@ -54,7 +58,8 @@ using StopQuestion = std::function<bool()>;
 
 class CopyAhead {
 public:
-    explicit CopyAhead(StopQuestion stopAsked = nullptr) : stopAsked_(std::move(stopAsked)) {}
+    explicit CopyAhead(StopQuestion stopAsked = nullptr, unsigned threads = kCopyAheadThreads)
+        : stopAsked_(std::move(stopAsked)), threadCount_(threads) {}
     CopyAhead(const CopyAhead&) = delete;
     CopyAhead& operator=(const CopyAhead&) = delete;
     // Stops the copies under way, waits for the threads, and deletes every
@@ -85,6 +90,7 @@ private:
     FileCopyResult Copy(const FileCopyJob& job, CopyBuffer& buffer) const;
 
     const StopQuestion stopAsked_;
+    const unsigned threadCount_;
     platform::SlimLock lock_;
     platform::SlimCondition changed_;
     std::deque<Slot> slots_;              // oldest first; elements stay in place while others come and go

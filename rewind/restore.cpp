@@ -95,6 +95,13 @@ bool IsReadFailure(engine::FailureReason reason) {
     }
 }
 
+// Replacements wait on the disk more than on the processor: each is put on
+// the disk and renamed over the existing file, so more go at once.
+unsigned ThreadsFor(ConflictRule rule) {
+    const bool replaces = rule == ConflictRule::Overwrite || rule == ConflictRule::Newer;
+    return replaces ? engine::kCopyAheadDiskBoundThreads : engine::kCopyAheadThreads;
+}
+
 // One file on its way to the target; fills `result` as it goes. Prepare runs
 // in set order before the data is copied, Finish in set order after.
 class FileRestore {
@@ -303,7 +310,7 @@ public:
           targetUnusable_(targetUnusable),
           progress_(progress),
           report_(report),
-          ahead_([&progress] { return progress.StopRequested(); }) {
+          ahead_([&progress] { return progress.StopRequested(); }, ThreadsFor(options.conflict)) {
         run_.saved = std::move(saved);
         run_.setOnDisc = IsOnOpticalDisc(contents.setFolder);
         run_.setPlace = PlaceOfFolder(contents.setFolder);
