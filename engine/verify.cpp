@@ -58,32 +58,6 @@ size_t VerifyResult::Count(VerifyProblem problem) const {
     return count;
 }
 
-VerifyProgress::Snapshot VerifyProgress::Read() const {
-    Snapshot snapshot{filesDone_, filesTotal_, bytesDone_, bytesTotal_, {}};
-    std::lock_guard lock(currentLock_);
-    snapshot.currentFile = current_;
-    return snapshot;
-}
-
-void VerifyProgress::Begin(size_t files, uint64_t bytes) {
-    filesTotal_ = files;
-    bytesTotal_ = bytes;
-    filesDone_ = 0;
-    bytesDone_ = 0;
-    settledBytes_ = 0;
-}
-
-void VerifyProgress::BeginFile(const std::wstring& path) {
-    std::lock_guard lock(currentLock_);
-    current_ = path;
-}
-
-void VerifyProgress::EndFile(uint64_t fileBytes) {
-    settledBytes_ += fileBytes;
-    bytesDone_ = settledBytes_;
-    ++filesDone_;
-}
-
 VerifyResult VerifySet(const std::wstring& setFolder, VerifyProgress& progress) {
     VerifyResult result;
     const std::optional<Manifest> manifest = ReadManifest(setFolder);

@@ -8,11 +8,11 @@
 // is read and stopped from any thread.
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "engine/file_work_progress.h"
 
 namespace engine {
 
@@ -46,37 +46,7 @@ struct VerifyResult {
 };
 
 // Shared between the verification and whoever shows its progress.
-class VerifyProgress {
-public:
-    struct Snapshot {
-        size_t filesDone = 0;
-        size_t filesTotal = 0;
-        uint64_t bytesDone = 0;
-        uint64_t bytesTotal = 0;
-        std::wstring currentFile;  // original path
-    };
-    void RequestStop() { stop_ = true; }
-    [[nodiscard]] bool StopRequested() const { return stop_; }
-    [[nodiscard]] const std::atomic<bool>* StopFlag() const { return &stop_; }
-    [[nodiscard]] Snapshot Read() const;
-
-    // Called by the verification.
-    void Begin(size_t files, uint64_t bytes);
-    void BeginFile(const std::wstring& path);
-    void AddBytes(uint64_t bytes) { bytesDone_ += bytes; }
-    // Counts the whole file as done, whether it was read to its end or not.
-    void EndFile(uint64_t fileBytes);
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<size_t> filesDone_{0};
-    std::atomic<size_t> filesTotal_{0};
-    std::atomic<uint64_t> bytesDone_{0};
-    std::atomic<uint64_t> bytesTotal_{0};
-    uint64_t settledBytes_ = 0;  // the verification's own: sizes of the files ended so far
-    mutable std::mutex currentLock_;
-    std::wstring current_;
-};
+using VerifyProgress = FileWorkProgress;
 
 // Verifies the set in `setFolder` (the folder that holds its catalogue).
 [[nodiscard]] VerifyResult VerifySet(const std::wstring& setFolder, VerifyProgress& progress);

@@ -445,32 +445,6 @@ bool RestoreReport::Complete() const {
            Count(DataCheck::Differs) == 0;
 }
 
-RestoreProgress::Snapshot RestoreProgress::Read() const {
-    Snapshot snapshot{bytesDone_, bytesTotal_, filesDone_, filesTotal_, {}};
-    std::lock_guard lock(currentLock_);
-    snapshot.currentFile = current_;
-    return snapshot;
-}
-
-void RestoreProgress::Begin(size_t files, uint64_t bytes) {
-    filesTotal_ = files;
-    bytesTotal_ = bytes;
-    filesDone_ = 0;
-    bytesDone_ = 0;
-    settledBytes_ = 0;
-}
-
-void RestoreProgress::BeginFile(const std::wstring& path) {
-    std::lock_guard lock(currentLock_);
-    current_ = path;
-}
-
-void RestoreProgress::EndFile(uint64_t fileBytes) {
-    settledBytes_ += fileBytes;
-    bytesDone_ = settledBytes_;
-    ++filesDone_;
-}
-
 DWORD RestoredAttributes(DWORD saved, bool setOnDisc) {
     DWORD kept = saved & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);

@@ -14,12 +14,11 @@
 // while the results are still given in set order.
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/file_work_progress.h"
 #include "rewind/set_contents.h"
 
 namespace quickrestore {
@@ -91,36 +90,7 @@ struct RestoreReport {
 };
 
 // Shared between the restore (any thread) and whoever shows its progress.
-class RestoreProgress {
-public:
-    struct Snapshot {
-        uint64_t bytesDone = 0;
-        uint64_t bytesTotal = 0;
-        size_t filesDone = 0;
-        size_t filesTotal = 0;
-        std::wstring currentFile;
-    };
-    void RequestStop() { stop_ = true; }
-    [[nodiscard]] bool StopRequested() const { return stop_; }
-    [[nodiscard]] Snapshot Read() const;
-
-    // Called by the restore.
-    void Begin(size_t files, uint64_t bytes);
-    void BeginFile(const std::wstring& path);
-    void AddBytes(uint64_t bytes) { bytesDone_ += bytes; }
-    // Counts the whole file as done, whether it was written, skipped or failed.
-    void EndFile(uint64_t fileBytes);
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<uint64_t> bytesDone_{0};
-    std::atomic<uint64_t> bytesTotal_{0};
-    std::atomic<size_t> filesDone_{0};
-    std::atomic<size_t> filesTotal_{0};
-    uint64_t settledBytes_ = 0;  // the restore's own: sizes of the files ended so far
-    mutable std::mutex currentLock_;
-    std::wstring current_;
-};
+using RestoreProgress = engine::FileWorkProgress;
 
 // Where a file of the set goes: below the target folder, or its original path.
 [[nodiscard]] std::wstring TargetPathOf(const SetFile& file, const RestoreOptions& options);
