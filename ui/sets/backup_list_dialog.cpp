@@ -11,7 +11,6 @@
 #include "platform/path.h"
 #include "ui/message_dialog.h"
 #include "ui/sets/verify_dialog.h"
-#include "ui/skin/host.h"
 
 namespace ui {
 namespace {
@@ -73,7 +72,7 @@ std::wstring SizeText(int64_t bytes) {
 
 std::wstring TimeText(int64_t ticks) {
     const SYSTEMTIME local = platform::ToSystemTime(platform::FromTicks(static_cast<uint64_t>(ticks)));
-    return platform::FormatUserDate(local) + L" " + platform::FormatUserTime(local);
+    return platform::FormatUserDateTime(local);
 }
 
 std::array<std::wstring, 4> RowTexts(const engine::ListedSet& set) {
@@ -97,19 +96,7 @@ int RowCount(HWND list) {
 }  // namespace
 
 bool BackupListDialog::Create(HWND owner) {
-    if (!owner && skin::CurrentHost()) owner = skin::CurrentHost()->MainWindow();
-    if (!SkinWindow::Create(kBackupListLayout, RECT{0, 0, 0, 0}, owner)) return false;
-    RECT frame{}, area{};
-    GetWindowRect(hwnd(), &frame);
-    if (owner && IsWindowVisible(owner)) {
-        GetWindowRect(owner, &area);
-    } else {
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    }
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    SetWindowPos(hwnd(), nullptr, area.left + (area.right - area.left - width) / 2,
-                 area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return true;
+    return CreateCentred(kBackupListLayout, SIZE{0, 0}, owner);
 }
 
 bool BackupListDialog::OnCreated() {
