@@ -38,7 +38,7 @@ constexpr wchar_t kFallbackProduct[] = L"Velmora Lumenar Backup";
 
 std::wstring TimeText(const FILETIME& time) {
     const SYSTEMTIME local = platform::ToSystemTime(time);
-    return platform::FormatUserDate(local) + L" " + platform::FormatUserTime(local);
+    return platform::FormatUserDateTime(local);
 }
 
 std::wstring Line(std::wstring_view text) {

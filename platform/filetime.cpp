@@ -40,4 +40,8 @@ std::wstring FormatUserTime(const SYSTEMTIME& time, DWORD flags) {
     return length > 0 ? std::wstring(buffer) : std::wstring();
 }
 
+std::wstring FormatUserDateTime(const SYSTEMTIME& time, DWORD timeFlags) {
+    return FormatUserDate(time) + L" " + FormatUserTime(time, timeFlags);
+}
+
 }  // namespace platform

@@ -21,5 +21,7 @@ inline constexpr uint64_t kTicksPerMinute = 60 * kTicksPerSecond;
 [[nodiscard]] std::wstring FormatUserDate(const SYSTEMTIME& time);
 // `flags` are GetTimeFormatEx's (TIME_NOSECONDS ...).
 [[nodiscard]] std::wstring FormatUserTime(const SYSTEMTIME& time, DWORD flags = 0);
+// The date, a blank, then the time with `timeFlags`.
+[[nodiscard]] std::wstring FormatUserDateTime(const SYSTEMTIME& time, DWORD timeFlags = 0);
 
 }  // namespace platform

@@ -480,7 +480,7 @@ std::wstring FormatFileList(const ScanResult& result, const FileListTexts& texts
             const SYSTEMTIME time = platform::ToSystemTime(file.lastWriteTime);
             AppendPadded(text, platform::FileNameOf(file.path), 40);
             AppendPadded(text, platform::ByteSizeText(file.size), 15);
-            AppendPadded(text, platform::FormatUserDate(time) + L" " + platform::FormatUserTime(time), 40);
+            AppendPadded(text, platform::FormatUserDateTime(time), 40);
             text += platform::WithTrailingBackslash(platform::FolderOf(file.path)) + L"\r\n";
         }
     }

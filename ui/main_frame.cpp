@@ -242,7 +242,7 @@ bool MainFrame::RefreshHome() {
     std::wstring status;
     if (newest) {
         const SYSTEMTIME time = platform::ToSystemTime(platform::FromTicks(static_cast<uint64_t>(*newest)));
-        const std::wstring when = platform::FormatUserDate(time) + L" " + platform::FormatUserTime(time);
+        const std::wstring when = platform::FormatUserDateTime(time, TIME_NOSECONDS);
         status = config::FormatPackageString(kLastBackupString, when);
     } else {
         status = config::LoadPackageString(kNoBackupString);

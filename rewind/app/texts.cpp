@@ -178,7 +178,7 @@ std::wstring FormatBytes(uint64_t bytes) {
 
 std::wstring FormatLocalTime(const FILETIME& local) {
     const SYSTEMTIME time = platform::ToSystemTime(local);
-    return platform::FormatUserDate(time) + L" " + platform::FormatUserTime(time);
+    return platform::FormatUserDateTime(time);
 }
 
 std::wstring FormatFileTime(const FILETIME& utc) {
