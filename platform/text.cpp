@@ -21,17 +21,23 @@ bool IsAscii(std::basic_string_view<Char> text) {
 }  // namespace
 
 std::string ToUtf8(std::wstring_view text) {
-    if (text.empty()) return {};
+    std::string result;
+    AppendUtf8(result, text);
+    return result;
+}
+
+void AppendUtf8(std::string& out, std::wstring_view text) {
+    if (text.empty()) return;
+    const size_t at = out.size();
     if (IsAscii(text)) {
-        std::string result(text.size(), '\0');
-        for (size_t i = 0; i < text.size(); ++i) result[i] = static_cast<char>(text[i]);
-        return result;
+        out.resize(at + text.size());
+        for (size_t i = 0; i < text.size(); ++i) out[at + i] = static_cast<char>(text[i]);
+        return;
     }
     const int size = static_cast<int>(text.size());
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), bytes, nullptr, nullptr);
-    return result;
+    out.resize(at + static_cast<size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data() + at, bytes, nullptr, nullptr);
 }
 
 std::wstring FromUtf8(std::string_view text) {
@@ -65,6 +71,14 @@ std::wstring ToLower(std::wstring_view text) { return MapCase(text, LCMAP_LOWERC
 
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
+    size_t same = 0;  // the ASCII start, compared without a system call
+    for (; same < a.size() && a[same] < 0x80 && b[same] < 0x80; ++same) {
+        const wchar_t upperA = a[same] >= L'a' && a[same] <= L'z' ? a[same] - (L'a' - L'A') : a[same];
+        const wchar_t upperB = b[same] >= L'a' && b[same] <= L'z' ? b[same] - (L'a' - L'A') : b[same];
+        if (upperA != upperB) return false;
+    }
+    a.remove_prefix(same);
+    b.remove_prefix(same);
     if (a.empty()) return true;
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;

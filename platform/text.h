@@ -9,6 +9,8 @@
 namespace platform {
 
 [[nodiscard]] std::string ToUtf8(std::wstring_view text);
+// ToUtf8 onto the end of `out`, for texts built of many pieces.
+void AppendUtf8(std::string& out, std::wstring_view text);
 // Invalid UTF-8 sequences become U+FFFD.
 [[nodiscard]] std::wstring FromUtf8(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "engine/manifest/manifest.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -50,9 +51,9 @@ void AppendEntryLine(std::string& text, const ManifestEntry& entry) {
     AppendNumber(text, static_cast<uint32_t>(entry.attributes), 16);
     text.insert(attributesAt, 8 - (text.size() - attributesAt), '0');  // eight digits
     text += '\t';
-    text += platform::ToUtf8(entry.path);
+    platform::AppendUtf8(text, entry.path);
     text += '\t';
-    text += platform::ToUtf8(entry.heldBy);
+    platform::AppendUtf8(text, entry.heldBy);
     text += "\r\n";
 }
 
@@ -139,6 +140,7 @@ std::optional<Manifest> ParseManifest(std::string_view text) {
         return std::nullopt;
     Manifest manifest;
     manifest.archiveClearingWorks = (*clearing)[1] == "1";
+    manifest.files.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
     while (NextLine(text, line)) {
         if (line.starts_with(kEndKey)) {
             const auto end = Fields<2>(line);

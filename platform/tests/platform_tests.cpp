@@ -55,6 +55,13 @@ TEST(Text, Utf8AndCase) {
     EXPECT_EQ(ToUtf8(L"\u00FC"), "\xC3\xBC");
     EXPECT_EQ(ToUpper(L"photo.jpg"), L"PHOTO.JPG");
     EXPECT_TRUE(EqualsNoCase(L"Photo.Jpg", L"PHOTO.JPG"));
+    EXPECT_TRUE(EqualsNoCase(L"C:\\\u00C9t\u00E9.txt", L"c:\\\u00E9T\u00C9.TXT"));  // the rest after plain ASCII
+    EXPECT_FALSE(EqualsNoCase(L"C:\\\u00C9t\u00E9.txt", L"C:\\\u00C9t\u00E8.txt"));
+    EXPECT_FALSE(EqualsNoCase(L"a[", L"A{"));  // '[' and '{' are no case pair
+    std::string joined = "x";
+    AppendUtf8(joined, L"\u00FC");
+    AppendUtf8(joined, L"y");
+    EXPECT_EQ(joined, "x\xC3\xBCy");
     EXPECT_TRUE(EndsWithNoCase(L"a.DLL", L".dll"));
     EXPECT_FALSE(EndsWithNoCase(L"a.dll.bak", L".dll"));
     wchar_t small[4];
