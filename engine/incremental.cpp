@@ -1,7 +1,6 @@
 #include "engine/incremental.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "platform/handle.h"
 #include "platform/path.h"
@@ -52,22 +51,31 @@ std::vector<Candidate> SeriesWithManifests(const std::wstring& destination, cons
     return found;
 }
 
-// The previous manifest by path, as the file system compares names. Keyed by
-// a hash of the upper-case path, so that no key string is made per file.
+// The previous manifest by path, as the file system compares names: its
+// entries sorted by a hash of the upper-case path, so that neither a key
+// string nor a node is made per file.
 class ManifestIndex {
 public:
-    explicit ManifestIndex(const Manifest& manifest) {
+    explicit ManifestIndex(Manifest& manifest) {
         byHash_.reserve(manifest.files.size());
-        for (const ManifestEntry& entry : manifest.files) byHash_.emplace(UpperHash(entry.path), &entry);
+        for (ManifestEntry& entry : manifest.files) byHash_.push_back({UpperHash(entry.path), &entry});
+        std::sort(byHash_.begin(), byHash_.end(), ByHash);
     }
-    [[nodiscard]] const ManifestEntry* Find(const std::wstring& path) const {
-        const auto [first, last] = byHash_.equal_range(UpperHash(path));
-        for (auto found = first; found != last; ++found)
-            if (platform::EqualsNoCase(found->second->path, path)) return found->second;
+    [[nodiscard]] ManifestEntry* Find(const std::wstring& path) const {
+        const Slot key{UpperHash(path), nullptr};
+        for (auto found = std::lower_bound(byHash_.begin(), byHash_.end(), key, ByHash);
+             found != byHash_.end() && found->hash == key.hash; ++found)
+            if (platform::EqualsNoCase(found->entry->path, path)) return found->entry;
         return nullptr;
     }
 
 private:
+    struct Slot {
+        uint64_t hash;
+        ManifestEntry* entry;
+    };
+    static bool ByHash(const Slot& a, const Slot& b) { return a.hash < b.hash; }
+
     // FNV-1a over the upper-case characters; ASCII is mapped here, anything
     // else through the system's case mapping.
     static uint64_t UpperHash(const std::wstring& path) {
@@ -84,25 +92,27 @@ private:
         return hash;
     }
 
-    std::unordered_multimap<uint64_t, const ManifestEntry*> byHash_;
+    std::vector<Slot> byHash_;
 };
 
 // Sorts the files of `folders` into the plan: saved (kept in folder order)
 // or unchanged (held by the previous set, or by the set that held it then).
+// An unchanged file's entry is moved out of the previous manifest, so each
+// entry serves once: a path met again is saved, as an unknown one is.
 void Sort(const std::vector<selection::ScannedFolder>& folders, bool archiveSet, const ManifestIndex& index,
-          const PreviousSet& previous, ChangeRule rule, IncrementalPlan& plan) {
+          const std::wstring& previousFolder, ChangeRule rule, IncrementalPlan& plan) {
     for (const selection::ScannedFolder& folder : folders) {
         selection::ScannedFolder saved{folder.folder, {}};
         for (const selection::ScannedFile& file : folder.files) {
-            const ManifestEntry* entry = index.Find(file.path);
+            ManifestEntry* entry = index.Find(file.path);
             const bool save = !entry || (rule == ChangeRule::ArchiveAttribute ? archiveSet : ChangedSince(file, *entry));
             if (save) {
                 saved.files.push_back(file);
                 continue;
             }
-            ManifestEntry held = *entry;
-            if (held.heldBy.empty()) held.heldBy = previous.folder;
-            plan.unchanged.push_back(std::move(held));
+            plan.unchanged.push_back(std::move(*entry));
+            entry->path.clear();
+            if (plan.unchanged.back().heldBy.empty()) plan.unchanged.back().heldBy = previousFolder;
         }
         if (!saved.files.empty()) plan.files->folders.push_back(std::move(saved));
     }
@@ -122,7 +132,7 @@ bool ChangedSince(const selection::ScannedFile& file, const ManifestEntry& entry
            !SameTime(file.changeTime, entry.changeTime);
 }
 
-IncrementalPlan PlanIncremental(const selection::ScanResult& scan, const std::optional<PreviousSet>& previous) {
+IncrementalPlan PlanIncremental(const selection::ScanResult& scan, std::optional<PreviousSet> previous) {
     IncrementalPlan plan;
     if (!scan.incremental) return plan;
     plan.rule = ChangeRule::ArchiveAttribute;
@@ -134,8 +144,9 @@ IncrementalPlan PlanIncremental(const selection::ScanResult& scan, const std::op
     plan.files.emplace();
     plan.files->incremental = true;
     plan.files->skipped = scan.skipped;
-    Sort(scan.folders, true, index, *previous, plan.rule, plan);
-    Sort(scan.unchanged, false, index, *previous, plan.rule, plan);
+    plan.unchanged.reserve(previous->manifest.files.size());
+    Sort(scan.folders, true, index, previous->folder, plan.rule, plan);
+    Sort(scan.unchanged, false, index, previous->folder, plan.rule, plan);
     return plan;
 }
 

@@ -48,9 +48,9 @@ struct IncrementalPlan {
 };
 
 // The plan for `scan`. A full scan, or an incremental one without a previous
-// set, keeps the scan's own choice (the archive attribute).
-[[nodiscard]] IncrementalPlan PlanIncremental(const selection::ScanResult& scan,
-                                              const std::optional<PreviousSet>& previous);
+// set, keeps the scan's own choice (the archive attribute). The previous
+// set's entries move into the plan.
+[[nodiscard]] IncrementalPlan PlanIncremental(const selection::ScanResult& scan, std::optional<PreviousSet> previous);
 
 // True when the file no longer matches the manifest's entry: size,
 // last-write time or change time differ.
