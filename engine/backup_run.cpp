@@ -87,8 +87,25 @@ BackupOutcome NotCompleted(BackupOutcome outcome, BackupProblem problem) {
     return outcome;
 }
 
+// The catalogue's drive table asks after every drive, which takes a while;
+// it is read beside the run and waited for when the catalogue is stored.
+class DriveTableReader {
+public:
+    DriveTableReader() : thread_([this] { table_ = BuildDriveTable(); }) { started_ = thread_.Start(); }
+
+    DriveTable Take() {
+        if (!started_ || !thread_.Join()) return BuildDriveTable();
+        return table_;
+    }
+
+private:
+    DriveTable table_;
+    platform::WorkerThread thread_;
+    bool started_ = false;
+};
+
 // The set's entry in the catalogues: in the set and in "MyBackup".
-void StoreCatalogue(const BackupRequest& request, BackupOutcome& outcome) {
+void StoreCatalogue(const BackupRequest& request, const DriveTable& drives, BackupOutcome& outcome) {
     BackupSetRecord& set = outcome.catalogue;
     set.projectName = outcome.summary.setName;
     set.saveTo = outcome.summary.destination;
@@ -98,7 +115,7 @@ void StoreCatalogue(const BackupRequest& request, BackupOutcome& outcome) {
     set.totalFileNum = outcome.summary.filesCopied;
     set.backupType = request.backupType;
     set.backupProject = request.backupProject;
-    set.driveTable = BuildDriveTable().entries;
+    set.driveTable = drives.entries;
     outcome.catalogueStored = StoreCatalogueOfSet(set);
 }
 
@@ -159,6 +176,7 @@ BackupOutcome RunBackup(const BackupRequest& request, const BackupCallbacks& cal
     outcome.summary.startedAt = platform::LocalNowFileTime();
     if (!request.files) return NotCompleted(std::move(outcome), BackupProblem::CannotStart);
     outcome.totalSize = request.files->ByteCount();
+    DriveTableReader drives;
 
     if (!PrepareDestination(destination, callbacks))
         return NotCompleted(std::move(outcome), BackupProblem::DestinationUnavailable);
@@ -191,7 +209,7 @@ BackupOutcome RunBackup(const BackupRequest& request, const BackupCallbacks& cal
     // The catalogue is part of finishing the set: it is stored before the
     // archive marks are cleared, and a set without it is not complete.
     job.SetCatalogueStep([&] {
-        StoreCatalogue(request, outcome);
+        StoreCatalogue(request, drives.Take(), outcome);
         return outcome.catalogueStored;
     });
     int16_t code = kJobRefused;

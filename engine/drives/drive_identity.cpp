@@ -71,9 +71,13 @@ DriveIdentity CreateIdentityFile(const std::wstring& path) {
 DriveTable MakeDriveTable(bool removableDrivesCount, DriveIdentity (*identityOf)(wchar_t, UINT)) {
     DriveTable table;
     table.header = {sizeof(DriveTable), 1, 1, 1, 0, 0, 2, 0};
+    // A letter that names no drive keeps a zero entry; asking after it would
+    // cost three calls for that answer.
+    const DWORD letters = GetLogicalDrives();
     for (wchar_t letter = L'C'; letter <= L'Z'; ++letter) {
-        const UINT type = GetDriveTypeW(RootFile(letter, L"").c_str());
         const int index = letter - L'A';
+        if (letters != 0 && !(letters & (1u << index))) continue;
+        const UINT type = GetDriveTypeW(RootFile(letter, L"").c_str());
         table.entries[index] = identityOf(letter, type);
         if (IsEligibleDrive(type, removableDrivesCount)) table.header[4] |= 1u << index;
     }
