@@ -28,7 +28,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 5;
+constexpr int kRounds = 11;
 constexpr wchar_t kSeries[] = L"Bench";
 
 double SecondsSince(Clock::time_point start) {
@@ -94,9 +94,11 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("full set made in %.2f s: %u files\n", SecondsSince(start), full.summary.filesCopied);
     }
 
-    // The rounds interleave the three timings, so that a change in the
-    // machine's load weighs on each alike.
-    std::vector<double> scans, runs, emptyRuns;
+    // The rounds interleave the timings, so that a change in the machine's
+    // load weighs on each alike. The run's own scan is timed on its own too:
+    // it is the same work as the scan alone, and pooling both halves the
+    // scan's swing in the ratio.
+    std::vector<double> scans, runs, roads, emptyRuns;
     engine::BackupOutcome last;
     const selection::ScanResult nothing;
     for (int round = 0; round < kRounds; ++round) {
@@ -109,18 +111,23 @@ int wmain(int argc, wchar_t** argv) {
         (void)engine::DeleteSetFolder(empty.setFolder);
         start = Clock::now();
         const selection::ScanResult scan = Scan(tree, true);
+        const auto scanned = Clock::now();
         last = Run(scan, sets, true);
         runs.push_back(SecondsSince(start));
+        roads.push_back(SecondsSince(scanned));
+        scans.push_back(std::chrono::duration<double>(scanned - start).count());
         if (!last.completed()) return 1;
         (void)engine::DeleteSetFolder(last.setFolder);
     }
     const double scan = Median(scans);
     const double run = Median(runs);
+    const double road = Median(roads);
     const double fixed = Median(emptyRuns);
     std::printf("selection: %u files, unchanged since the previous set\n",
                 last.summary.filesUnchanged + last.summary.filesCopied);
-    std::printf("scan alone:              %8.3f s (medians of %d rounds)\n", scan, kRounds);
+    std::printf("scan:                    %8.3f s (medians of %d rounds, %d scans)\n", scan, kRounds, 2 * kRounds);
     std::printf("incremental run:         %8.3f s (scan, plan, set, manifest, catalogue, report)\n", run);
+    std::printf("  after its scan:        %8.3f s (plan, set, manifest, catalogue, report)\n", road);
     std::printf("a set of no files:       %8.3f s (the road's own cost: set, catalogue, report)\n", fixed);
     std::printf("ratio run / scan:        %8.2f (target at most 1.5)\n", run / scan);
     std::printf("ratio without set costs: %8.2f ((run - set of no files) / scan)\n", (run - fixed) / scan);
