@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <mutex>
 #include <utility>
 
 #include "config/configuration.h"
@@ -102,10 +103,26 @@ std::wstring FailedLine(std::wstring_view path, std::wstring_view reason) {
     return Line(kFileIndent + std::wstring(path) + L"  (" + std::wstring(reason) + L")");
 }
 
-std::wstring VersionText(const wchar_t* key, const wchar_t* fallback) {
-    const std::wstring text =
-        platform::ReadVersionString(platform::JoinPath(config::Config().programFolder, config::kMainProgramName), key);
+std::wstring VersionText(const std::wstring& program, const wchar_t* key, const wchar_t* fallback) {
+    const std::wstring text = platform::ReadVersionString(program, key);
     return text.empty() ? fallback : text;
+}
+
+// The company and product names of the main program, which name the report
+// folder. Read once for each program folder: reading a version resource maps
+// the whole program file, which took longer than writing the report.
+std::pair<std::wstring, std::wstring> CompanyAndProduct() {
+    static std::mutex guard;
+    static std::wstring readFor;
+    static std::pair<std::wstring, std::wstring> names;
+    const std::wstring program = platform::JoinPath(config::Config().programFolder, config::kMainProgramName);
+    const std::lock_guard lock(guard);
+    if (program != readFor) {
+        names = {VersionText(program, L"CompanyName", kFallbackCompany),
+                 VersionText(program, L"ProductName", kFallbackProduct)};
+        readFor = program;
+    }
+    return names;
 }
 
 std::optional<std::wstring> WriteAndShow(const std::wstring& name, const std::wstring& text, bool open) {
@@ -181,9 +198,8 @@ std::wstring RestoreNoteText(const BackupSetRecord& record, const LabelSource& l
 
 std::wstring ReportFolder() {
     const std::wstring documents = platform::SpecialFolder(CSIDL_PERSONAL, true).value_or(L"");
-    const std::wstring folder =
-        platform::JoinPath(platform::JoinPath(documents, VersionText(L"CompanyName", kFallbackCompany)),
-                           VersionText(L"ProductName", kFallbackProduct));
+    const auto [company, product] = CompanyAndProduct();
+    const std::wstring folder = platform::JoinPath(platform::JoinPath(documents, company), product);
     (void)platform::CreateFolderTree(folder);
     return folder;
 }
