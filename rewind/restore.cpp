@@ -51,6 +51,10 @@ struct RunState {
     // NameKey of each folder this run made: nothing is in them but what the
     // run writes, so their names need not be looked up on the disk.
     std::unordered_set<std::wstring> madeFolders;
+    // NameKey of each folder on the way to a target that this run made or
+    // found in place (a folder, not a link where links are refused): files
+    // come folder by folder, and each new folder's way is mostly known.
+    std::unordered_set<std::wstring> checkedFolders;
     uint64_t temporaryCount = 0;
     // NameKey of each original path the set's manifest saved in this set → its checksum.
     std::unordered_map<std::wstring, engine::Checksum128> saved;
@@ -213,11 +217,16 @@ private:
         run_.readyFolder.clear();
         const bool belowTarget = !options_.targetFolder.empty();
         std::wstring folder = platform::WithoutTrailingBackslash(BaseFolder());
-        if (belowTarget && !platform::CreateFolderTree(folder)) return Fail(Problem::CannotMakeFolder, GetLastError());
+        if (belowTarget && !run_.checkedFolders.contains(NameKey(folder))) {
+            if (!platform::CreateFolderTree(folder)) return Fail(Problem::CannotMakeFolder, GetLastError());
+            run_.checkedFolders.insert(NameKey(folder));
+        }
         const std::wstring below = wanted.substr(folder.size());
         for (const std::wstring& name : SplitNames(below)) {
             if (name.empty()) continue;
             folder = platform::JoinPath(folder, name);
+            std::wstring key = NameKey(folder);
+            if (run_.checkedFolders.contains(key)) continue;
             const DWORD attributes = AttributesOf(folder);
             if (attributes == INVALID_FILE_ATTRIBUTES) {
                 if (CreateDirectoryW(platform::ExtendedLengthPath(folder).c_str(), nullptr)) {
@@ -230,6 +239,7 @@ private:
             } else if (belowTarget && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
                 return Fail(Problem::LinkInTarget, 0, FileStatus::Refused);
             }
+            run_.checkedFolders.insert(std::move(key));
         }
         run_.readyFolder = wanted;
         return true;
