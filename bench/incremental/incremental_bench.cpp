@@ -95,20 +95,24 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     // The rounds interleave the timings, so that a change in the machine's
-    // load weighs on each alike. The run's own scan is timed on its own too:
-    // it is the same work as the scan alone, and pooling both halves the
-    // scan's swing in the ratio.
+    // load weighs on each alike, and each scan comes after a set of no files
+    // alike. The run's own scan is timed on its own too: it is the same work
+    // as the scan alone, and pooling both halves the scan's swing in the ratio.
     std::vector<double> scans, runs, roads, emptyRuns;
     engine::BackupOutcome last;
     const selection::ScanResult nothing;
-    for (int round = 0; round < kRounds; ++round) {
-        auto start = Clock::now();
-        (void)Scan(tree, true);
-        scans.push_back(SecondsSince(start));
-        start = Clock::now();
+    const auto runEmpty = [&] {
+        const auto start = Clock::now();
         const engine::BackupOutcome empty = Run(nothing, sets + L"\\empty", false);
         emptyRuns.push_back(SecondsSince(start));
         (void)engine::DeleteSetFolder(empty.setFolder);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        runEmpty();
+        auto start = Clock::now();
+        (void)Scan(tree, true);
+        scans.push_back(SecondsSince(start));
+        runEmpty();
         start = Clock::now();
         const selection::ScanResult scan = Scan(tree, true);
         const auto scanned = Clock::now();
