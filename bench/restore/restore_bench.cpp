@@ -1,19 +1,21 @@
-// Restore benchmark: lays out (once) a real-shaped data set of deep folders
-// and 10,400 files of mixed sizes, then times, in one run,
-//   1. a full backup of it by the engine (BackupJob::Run),
-//   2. the quick-restore tool restoring that set into an empty folder,
-//   3. the same restore over the copy it just made, with the overwrite rule,
-//   4. a plain CopyFileW loop over the same files into the same layout,
-// and prints the four times and their ratios with the targets beside them.
+// Restore benchmark, the Windows side: lays out (once) a real-shaped data set
+// of deep folders and 10,400 files of mixed sizes, and times one step of a
+// round at a time, so that run.sh can let the disk settle between steps:
+//   backup  a full backup of it by the engine (BackupJob::Run),
+//   empty   the quick-restore tool restoring that set into an empty folder,
+//   over    the same restore over the copy it just made, with the overwrite rule,
+//   copy    a plain CopyFileW loop over the same files into the same layout.
 //
-//   restore_bench.exe ROOT [ROUNDS]   (medians of ROUNDS runs, default 1)
+//   restore_bench.exe ROOT layout          prints "<files> <bytes>"
+//   restore_bench.exe ROOT STEP ROUND      prints the step's seconds
+//   restore_bench.exe ROOT clean           deletes every round's copies
+// A round's copies go to ROOT\out\ROUND.
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,12 +98,6 @@ void DeleteTree(const std::wstring& path) {
     RemoveDirectoryW(path.c_str());
 }
 
-double Seconds(const std::function<bool()>& run, bool& ok) {
-    const auto start = Clock::now();
-    ok = run() && ok;
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // What a page's callback does: keep the percent, never stop.
 int16_t PageLikeCallback(engine::BackupEvent event, intptr_t argument, void* context) {
     if (event == engine::BackupEvent::Progress)
@@ -109,116 +105,99 @@ int16_t PageLikeCallback(engine::BackupEvent event, intptr_t argument, void* con
     return 0;
 }
 
-struct Round {
-    double backup = 0, intoEmpty = 0, overExisting = 0, copyFileW = 0;
+struct RoundFolders {
+    std::wstring set, restored, copied;
 };
 
-bool RunRound(const std::wstring& root, const std::wstring& data, int number, Round& round, size_t& files,
-              uint64_t& bytes) {
-    const std::wstring out = platform::JoinPath(root, L"out\\" + std::to_wstring(number));
-    const std::wstring set = platform::JoinPath(out, L"set");
-    const std::wstring restored = platform::JoinPath(out, L"restored");
-    const std::wstring copied = platform::JoinPath(out, L"copied");
-    bool ok = true;
+RoundFolders FoldersOf(const std::wstring& root, const std::wstring& round) {
+    const std::wstring out = platform::JoinPath(root, L"out\\" + round);
+    return {platform::JoinPath(out, L"set"), platform::JoinPath(out, L"restored"), platform::JoinPath(out, L"copied")};
+}
 
+bool Backup(const std::wstring& data, const RoundFolders& folders, double& seconds) {
     selection::ScanResult scan;
     benchfiles::WalkIntoScan(data, scan);
-    files = scan.FileCount();
-    bytes = scan.ByteCount();
-    round.backup = Seconds(
-        [&] {
-            engine::BackupJob job(&scan, set, L"", scan.ByteCount());
-            int percent = 0;
-            job.SetProgress(&PageLikeCallback, &percent);
-            engine::BackupSummary summary;
-            return job.Run(&summary) == 0 && summary.filesCopied == files && percent == 100;
-        },
-        ok);
-
-    quickrestore::SetContents contents;
-    ok = quickrestore::ListSetContents(set, contents) && contents.files.size() == files && ok;
-    const auto restore = [&](quickrestore::ConflictRule rule) {
-        quickrestore::RestoreProgress progress;
-        const quickrestore::RestoreReport report = quickrestore::RestoreFiles(contents, {restored, rule}, progress);
-        return report.Count(quickrestore::FileStatus::Restored) == files;
-    };
-    round.intoEmpty = Seconds([&] { return restore(quickrestore::ConflictRule::Skip); }, ok);
-    round.overExisting = Seconds([&] { return restore(quickrestore::ConflictRule::Overwrite); }, ok);
-    round.copyFileW = Seconds(
-        [&] {
-            bool all = true;
-            std::wstring lastFolder;
-            for (const quickrestore::SetFile& file : contents.files) {
-                const std::wstring to = platform::JoinPath(copied, file.relativePath);
-                if (const std::wstring folder = platform::FolderOf(to); folder != lastFolder) {
-                    all = platform::CreateFolderTree(folder) && all;
-                    lastFolder = folder;
-                }
-                all = CopyFileW(file.setPath.c_str(), to.c_str(), FALSE) && all;
-            }
-            return all;
-        },
-        ok);
+    const auto start = Clock::now();
+    engine::BackupJob job(&scan, folders.set, L"", scan.ByteCount());
+    int percent = 0;
+    job.SetProgress(&PageLikeCallback, &percent);
+    engine::BackupSummary summary;
+    const bool ok = job.Run(&summary) == 0 && summary.filesCopied == scan.FileCount() && percent == 100;
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return ok;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+// The set's files are listed before the clock starts, as the tool lists them
+// before the user chooses to restore.
+bool Restore(const RoundFolders& folders, quickrestore::ConflictRule rule, double& seconds) {
+    quickrestore::SetContents contents;
+    if (!quickrestore::ListSetContents(folders.set, contents)) return false;
+    const auto start = Clock::now();
+    quickrestore::RestoreProgress progress;
+    const quickrestore::RestoreReport report = quickrestore::RestoreFiles(contents, {folders.restored, rule}, progress);
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return report.Count(quickrestore::FileStatus::Restored) == contents.files.size();
+}
+
+bool CopyLoop(const RoundFolders& folders, double& seconds) {
+    quickrestore::SetContents contents;
+    if (!quickrestore::ListSetContents(folders.set, contents)) return false;
+    const auto start = Clock::now();
+    bool all = true;
+    std::wstring lastFolder;
+    for (const quickrestore::SetFile& file : contents.files) {
+        const std::wstring to = platform::JoinPath(folders.copied, file.relativePath);
+        if (const std::wstring folder = platform::FolderOf(to); folder != lastFolder) {
+            all = platform::CreateFolderTree(folder) && all;
+            lastFolder = folder;
+        }
+        all = CopyFileW(file.setPath.c_str(), to.c_str(), FALSE) && all;
+    }
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return all;
+}
+
+bool RunStep(const std::wstring& root, const std::wstring& step, const std::wstring& round, double& seconds) {
+    const RoundFolders folders = FoldersOf(root, round);
+    if (step == L"backup") return Backup(platform::JoinPath(root, L"data"), folders, seconds);
+    if (step == L"empty") return Restore(folders, quickrestore::ConflictRule::Skip, seconds);
+    if (step == L"over") return Restore(folders, quickrestore::ConflictRule::Overwrite, seconds);
+    if (step == L"copy") return CopyLoop(folders, seconds);
+    return false;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) {
-        fwprintf(stderr, L"usage: restore_bench ROOT [ROUNDS]\n");
+    if (argc < 3) {
+        fwprintf(stderr, L"usage: restore_bench ROOT layout | clean | backup|empty|over|copy ROUND\n");
         return 2;
     }
     const std::wstring root = argv[1];
-    const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 1;
+    const std::wstring action = argv[2];
     config::SetConfiguration(config::ResolveConfiguration(
         platform::JoinPath(platform::FolderOf(platform::ModuleFolder()), L"program"), platform::ModuleFilePath()));
-    const std::wstring data = platform::JoinPath(root, L"data");
-    if (!LayOutData(data)) {
-        fwprintf(stderr, L"cannot lay out the data in %ls\n", data.c_str());
-        return 1;
-    }
-
-    // Every round's copies stay until the end: a file system that has just
-    // freed thousands of files creates new ones more slowly for a while,
-    // which would weigh on whichever step ran next.
-    std::vector<Round> results;
-    size_t files = 0;
-    uint64_t bytes = 0;
-    for (int number = 0; number < rounds; ++number) {
-        Round round;
-        if (!RunRound(root, data, number, round, files, bytes)) {
-            fwprintf(stderr, L"round %d did not save, restore or copy every file\n", number);
+    if (action == L"layout") {
+        const std::wstring data = platform::JoinPath(root, L"data");
+        if (!LayOutData(data)) {
+            fwprintf(stderr, L"cannot lay out the data in %ls\n", data.c_str());
             return 1;
         }
-        results.push_back(round);
+        selection::ScanResult scan;
+        benchfiles::WalkIntoScan(data, scan);
+        wprintf(L"%zu %llu\n", scan.FileCount(), static_cast<unsigned long long>(scan.ByteCount()));
+        return 0;
     }
-    DeleteTree(platform::JoinPath(root, L"out"));
-
-    const auto median = [&](double Round::*field) {
-        std::vector<double> values;
-        for (const Round& round : results) values.push_back(round.*field);
-        return Median(values);
-    };
-    const double backup = median(&Round::backup), intoEmpty = median(&Round::intoEmpty),
-                 overExisting = median(&Round::overExisting), copyFileW = median(&Round::copyFileW);
-    wprintf(L"data: %ls, %zu files, %.0f MB; medians of %d round(s)\n", data.c_str(), files, bytes / 1e6, rounds);
-    wprintf(L"%-34ls %8ls %9ls\n", L"step", L"seconds", L"files/s");
-    const auto line = [&](const wchar_t* step, double seconds) {
-        wprintf(L"%-34ls %8.2f %9.0f\n", step, seconds, files / seconds);
-    };
-    line(L"backup by the engine", backup);
-    line(L"restore into an empty folder", intoEmpty);
-    line(L"restore over the copy (overwrite)", overExisting);
-    line(L"CopyFileW loop", copyFileW);
-    wprintf(L"restore into empty / backup      %5.2f  (target at most 1.00)\n", intoEmpty / backup);
-    wprintf(L"restore into empty / CopyFileW   %5.2f  (target at most 0.80)\n", intoEmpty / copyFileW);
-    wprintf(L"restore over copy / backup       %5.2f  (target at most 1.50)\n", overExisting / backup);
+    if (action == L"clean") {
+        DeleteTree(platform::JoinPath(root, L"out"));
+        return 0;
+    }
+    if (argc < 4) return 2;
+    double seconds = 0;
+    if (!RunStep(root, action, argv[3], seconds)) {
+        fwprintf(stderr, L"%ls in round %ls did not save, restore or copy every file\n", action.c_str(), argv[3]);
+        return 1;
+    }
+    wprintf(L"%.3f\n", seconds);
     return 0;
 }
