@@ -4,7 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-build="${1:-$root/build}"
+build="$(cd "${1:-$root/build}" && pwd)"
 . "$root/tools/wine-env.sh"
 export WINEPREFIX="$build/wine/prefix"
 "$root/tools/wine-prefix.sh" "$WINEPREFIX"
