@@ -176,7 +176,6 @@ BackupOutcome RunBackup(const BackupRequest& request, const BackupCallbacks& cal
     outcome.summary.startedAt = platform::LocalNowFileTime();
     if (!request.files) return NotCompleted(std::move(outcome), BackupProblem::CannotStart);
     outcome.totalSize = request.files->ByteCount();
-    DriveTableReader drives;
 
     if (!PrepareDestination(destination, callbacks))
         return NotCompleted(std::move(outcome), BackupProblem::DestinationUnavailable);
@@ -187,6 +186,10 @@ BackupOutcome RunBackup(const BackupRequest& request, const BackupCallbacks& cal
         !callbacks.acceptNumberedName(requested, *setFolder))
         return NotCompleted(std::move(outcome), BackupProblem::NameDeclined);
 
+    // The catalogue's drive table, read once the destination is in place (it
+    // may be a drive the user was just asked to insert): the set is found
+    // again by its drive's identity.
+    DriveTableReader drives;
     // An incremental run compares with the newest set of its series.
     IncrementalPlan plan;
     if (request.files->incremental)
