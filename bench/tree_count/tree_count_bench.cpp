@@ -22,29 +22,7 @@
 
 namespace {
 
-constexpr int kFolders = 200;
-constexpr int kFilesPerFolder = 100;
 constexpr int kRuns = 3;
-
-bool WriteSmallFile(const std::wstring& path, size_t size) {
-    return benchfiles::WriteFileOfSize(path, size, std::vector<char>(8, 'x'));
-}
-
-// Ten top folders of twenty folders each, a hundred files in every leaf.
-bool LayOutTree(const std::wstring& root) {
-    if (platform::FileExists(platform::JoinPath(root, L"complete"))) return true;
-    for (int folder = 0; folder < kFolders; ++folder) {
-        const std::wstring path = platform::JoinPath(
-            root, L"top" + std::to_wstring(folder / 20) + L"\\folder" + std::to_wstring(folder % 20));
-        if (!platform::CreateFolderTree(path)) return false;
-        for (int file = 0; file < kFilesPerFolder; ++file) {
-            if (!WriteSmallFile(platform::JoinPath(path, L"file" + std::to_wstring(file) + L".jpg"),
-                                static_cast<size_t>(file % 7)))
-                return false;
-        }
-    }
-    return WriteSmallFile(platform::JoinPath(root, L"complete"), 0);
-}
 
 // Best of kRuns, in milliseconds.
 double BestMs(const std::function<void()>& run) {
@@ -82,7 +60,7 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
     const std::wstring root = argc > 1 ? std::wstring(argv[1]) : platform::JoinPath(temp, L"lmr-tree-bench");
-    if (!LayOutTree(root)) {
+    if (!benchfiles::LayOutSmallFileTree(root)) {
         std::fprintf(stderr, "cannot lay out the tree in %s\n", platform::ToUtf8(root).c_str());
         return 1;
     }

@@ -56,6 +56,24 @@ RestoreReport Restore(const SetContents& contents, std::wstring target, Conflict
     return RestoreFiles(contents, {std::move(target), rule}, progress);
 }
 
+// The files below `folder`, its folders left out.
+std::vector<testkit::FileSpec> FilesIn(const std::wstring& folder) {
+    std::vector<testkit::FileSpec> files = testkit::ReadTree(folder);
+    std::erase_if(files, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
+    return files;
+}
+
+// Each of `files` lies below `target` with its saved bytes, time and attributes.
+void ExpectRestored(const testkit::TempFolder& target, const std::vector<testkit::FileSpec>& files) {
+    for (const testkit::FileSpec& entry : files) {
+        const std::wstring path = target / entry.path;
+        EXPECT_EQ(testkit::ReadFileBytes(path), entry.content) << testing::PrintToString(entry.path);
+        EXPECT_EQ(LastWriteOf(path), kSavedTime) << testing::PrintToString(entry.path);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) & kKeptAttributes, entry.attributes & kKeptAttributes)
+            << testing::PrintToString(entry.path);
+    }
+}
+
 const std::vector<testkit::FileSpec> kFixture = {
     {L"C\\Users\\J\u00FCrgen\\Fotos \u65E5\u672C\\\u00E9t\u00E9.jpg", "photo bytes"},
     {L"C\\Users\\J\u00FCrgen\\Documents\\a\\b\\c\\deep.txt", "deep"},
@@ -75,16 +93,9 @@ TEST(RestoreFiles, IntoAFolderKeepsPathsBytesTimesAndAttributes) {
     EXPECT_TRUE(report.Complete());
     EXPECT_EQ(report.Count(FileStatus::Restored), kFixture.size());
     EXPECT_EQ(report.bytesWritten, set.contents.TotalBytes());
-    std::vector<testkit::FileSpec> restored = testkit::ReadTree(target.path());
-    std::erase_if(restored, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
+    const std::vector<testkit::FileSpec> restored = FilesIn(target.path());
     ASSERT_EQ(restored.size(), kFixture.size());
-    for (const testkit::FileSpec& entry : kFixture) {
-        const std::wstring path = target / entry.path;
-        EXPECT_EQ(testkit::ReadFileBytes(path), entry.content) << testing::PrintToString(entry.path);
-        EXPECT_EQ(LastWriteOf(path), kSavedTime) << testing::PrintToString(entry.path);
-        EXPECT_EQ(GetFileAttributesW(path.c_str()) & kKeptAttributes, entry.attributes & kKeptAttributes)
-            << testing::PrintToString(entry.path);
-    }
+    ExpectRestored(target, kFixture);
     EXPECT_EQ(report.files[0].targetPath, target / set.contents.files[0].relativePath);
 }
 
@@ -103,16 +114,9 @@ TEST(RestoreFiles, OverwritingTakesTheSavedBytesTimesAndAttributes) {
     SetTree set(kFixture);
     const RestoreReport report = Restore(set.contents, target.path(), ConflictRule::Overwrite);
     EXPECT_EQ(report.Count(FileStatus::Restored), kFixture.size());
-    std::vector<testkit::FileSpec> restored = testkit::ReadTree(target.path());
-    std::erase_if(restored, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
+    const std::vector<testkit::FileSpec> restored = FilesIn(target.path());
     EXPECT_EQ(restored.size(), kFixture.size());
-    for (const testkit::FileSpec& entry : kFixture) {
-        const std::wstring path = target / entry.path;
-        EXPECT_EQ(testkit::ReadFileBytes(path), entry.content) << testing::PrintToString(entry.path);
-        EXPECT_EQ(LastWriteOf(path), kSavedTime) << testing::PrintToString(entry.path);
-        EXPECT_EQ(GetFileAttributesW(path.c_str()) & kKeptAttributes, entry.attributes & kKeptAttributes)
-            << testing::PrintToString(entry.path);
-    }
+    ExpectRestored(target, kFixture);
 }
 
 TEST(RestoreFiles, ToTheOriginalPlaces) {
@@ -221,8 +225,7 @@ TEST(RestoreFiles, CraftedPathsAreRefusedAndNothingIsWrittenOutside) {
     EXPECT_EQ(report.Count(FileStatus::Restored), 3u);  // the device name is an ordinary name in the long-path form
     EXPECT_EQ(report.Count(FileStatus::Refused), 5u);
     EXPECT_EQ(report.files[0].originalPath, L"C:\\Data\\x|y");  // refused entries come first
-    std::vector<testkit::FileSpec> everything = testkit::ReadTree(outer.path());
-    std::erase_if(everything, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
+    const std::vector<testkit::FileSpec> everything = FilesIn(outer.path());
     ASSERT_EQ(everything.size(), 3u);
     EXPECT_EQ(everything[0].path, L"target\\C\\Data\\NUL");
     EXPECT_EQ(everything[1].path, L"target\\C\\Data\\evil.txt");
@@ -299,8 +302,7 @@ TEST(RestoreFiles, StopInTheMiddleOfALargeFileLeavesNothingBehind) {
             EXPECT_EQ(report.files[1].status, FileStatus::Stopped);
             if (report.files[0].status != FileStatus::Stopped) continue;
             stoppedInside = true;
-            std::vector<testkit::FileSpec> left = testkit::ReadTree(target.path());
-            std::erase_if(left, [](const testkit::FileSpec& entry) { return entry.path.back() == L'\\'; });
+            const std::vector<testkit::FileSpec> left = FilesIn(target.path());
             if (overExisting) {
                 ASSERT_EQ(left.size(), 1u);
                 EXPECT_EQ(left[0].path, L"C\\big.bin");
